@@ -1,0 +1,2 @@
+// Placeholder for the ncurses backend.
+#include "ui/terminal.hpp"
