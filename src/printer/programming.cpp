@@ -1,0 +1,66 @@
+// The PROGRAM EDS interaction: preview and keys here, the attempt itself in program_printer.
+#include "printer/programming.hpp"
+
+#include <string>
+
+#include "eds/preview.hpp"
+#include "printer/printer_attempt.hpp"
+#include "ui/draw.hpp"
+#include "ui/menu_loop.hpp"
+
+namespace {
+
+// Enter, Esc or KEY_INPUT_CLOSED; everything else is ignored. An extended key's scan code is read
+// with its leading 0, so a scan code that happens to equal 13 or 27 is not taken for Enter or Esc.
+int read_enter_or_esc(Console& console, bool enter_counts) {
+    for (;;) {
+        const int key = console.read_key();
+        if (key == KEY_INPUT_CLOSED || key == KEY_ESC || (enter_counts && key == KEY_ENTER)) return key;
+        if (key == 0 && console.read_key() == KEY_INPUT_CLOSED) return KEY_INPUT_CLOSED;
+    }
+}
+
+// The reason comes from the system (a path, an errno text): nothing in it may move the cursor or ring.
+std::string printable_reason(std::string_view reason) {
+    std::string text;
+    for (char c : reason.substr(0, ERROR_REASON_WIDTH)) {
+        const auto byte = static_cast<unsigned char>(c);
+        text.push_back(byte >= 0x20 && byte < 0x7F ? c : '?');
+    }
+    return text;
+}
+
+}  // namespace
+
+void draw_programming_error(Console& console, std::string_view reason) {
+    console.set_text_colour(COLOUR_WHITE);
+    draw_dialog_box(console, 36, 5, 68, 20, COLOUR_RED);
+    write_at(console, 4, 2, COLOUR_WHITE, "*** PROGRAMMING ERROR  ***");
+    write_at(console, 5, 7, COLOUR_WHITE, "COULD NOT PROGRAM EEPROM");
+    write_at(console, 8, 10, COLOUR_WHITE, "CHECK THE PRINTER!");
+    write_at(console, 10, 15, COLOUR_WHITE, "\"Esc\" - To Exit");
+    if (!reason.empty()) {
+        write_at(console, ERROR_REASON_COLUMN, ERROR_REASON_ROW, COLOUR_WHITE,
+                 printable_reason(reason).c_str());
+    }
+}
+
+RowCode program_eds(Console& console, PrinterPort& port, const EdsImage& image) {
+    for (;;) {
+        draw_eds_preview(console);
+        show_eds_values(console, image);
+        const int key = read_enter_or_esc(console, true);
+        if (key == KEY_INPUT_CLOSED) return KEY_INPUT_CLOSED;
+        if (key == KEY_ESC) break;
+
+        const ProgramOutcome outcome = program_printer(port, image);
+        if (outcome.sent()) break;
+
+        draw_programming_error(console, outcome.reason);
+        console.beep();
+        if (read_enter_or_esc(console, false) == KEY_INPUT_CLOSED) return KEY_INPUT_CLOSED;
+    }
+    clear_screen_area(console, DIALOG_AREA, COLOUR_BLUE);
+    select_panel(console, MIDDLE_PANEL);
+    return MENU_BACK;
+}
