@@ -36,8 +36,8 @@ bool is_first_item(const Settings& settings, SettingSlot slot) {
     return settings[slot] == FIRST_ITEM_ROW;
 }
 
-// The item's place in its menu, counted from `first_row`; a row code outside the menu falls to the
-// last item, as the printer's own tables do.
+// The item's place in its menu, counted from `first_row`. The pickers store no row outside the menu,
+// but should one come, it falls to the last item rather than to a number the field cannot hold.
 unsigned position_in_menu(uint8_t row, uint8_t first_row, unsigned item_count) {
     for (unsigned i = 0; i + 1 < item_count; ++i) {
         if (row == first_row + 2 * i) return i;
@@ -88,8 +88,8 @@ EdsImage encode_eds(const Settings& settings) {
         const bool first = is_first_item(settings, field.slot);
         if (first == (field.set_by == SetBy::FIRST_ITEM)) image.*field.byte |= field.mask;
     }
-    image.eds3 = print_mode_and_page_length(settings);
+    image.eds3 |= print_mode_and_page_length(settings);
     image.eds2 |= character_table_code(settings);
-    image.eds5 = reversed_field(font_number(settings), 4, 7);
+    image.eds5 |= reversed_field(font_number(settings), 4, 7);
     return image;
 }
