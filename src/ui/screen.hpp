@@ -26,9 +26,10 @@ struct Screen {
     std::array<Cell, SCREEN_COLUMNS * SCREEN_ROWS> cells{};
 
     // 1-based (column, row), as everywhere on this screen.
-    Cell& at(int column, int row) { return cells[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1)]; }
-    const Cell& at(int column, int row) const {
-        return cells[static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + column - 1)];
+    Cell& at(int column, int row) { return cells[index(column, row)]; }
+    const Cell& at(int column, int row) const { return cells[index(column, row)]; }
+    static std::size_t index(int column, int row) {
+        return static_cast<std::size_t>(row - 1) * SCREEN_COLUMNS + static_cast<std::size_t>(column - 1);
     }
     friend bool operator==(const Screen&, const Screen&) = default;
 };
