@@ -161,7 +161,22 @@ class FailingFileOps final : public SystemFileOps {
     int close_error = 0;          // on the descriptor written to
     int rename_error = 0;
 
+    int calls = 0;  // every look at, or opening of, a name
+
+    int stat(const char* path, struct stat* info) override {
+        ++calls;
+        return SystemFileOps::stat(path, info);
+    }
+    int lstat(const char* path, struct stat* info) override {
+        ++calls;
+        return SystemFileOps::lstat(path, info);
+    }
+    std::vector<std::string> list_directory(const char* path) override {
+        ++calls;
+        return SystemFileOps::list_directory(path);
+    }
     int open(const char* path, int flags, mode_t mode) override {
+        ++calls;
         const bool creating = (flags & O_CREAT) != 0;
         if (creating && create_error != 0) return fail(create_error);
         if ((flags & O_ACCMODE) == O_RDONLY && (flags & O_DIRECTORY) == 0 && read_open_error != 0) {
