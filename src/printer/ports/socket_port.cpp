@@ -179,7 +179,7 @@ class SocketPort final : public PrinterPort {
             return {};
         }
         if (errno != EINPROGRESS && errno != EINTR) {
-            const std::string why = errno_text();
+            std::string why = errno_text();
             close_fd(fd);
             return why;
         }
@@ -188,7 +188,7 @@ class SocketPort final : public PrinterPort {
                 close_fd(fd);
                 return TIMED_OUT_TEXT;
             case WaitResult::FAILED: {
-                const std::string why = errno_text();
+                std::string why = errno_text();
                 close_fd(fd);
                 return why;
             }
