@@ -320,7 +320,7 @@ TEST(SocketPort, UnansweredConnectGivesUpAtTheConnectTimeout) {
     std::vector<int> fillers;
     for (int i = 0; i < 8; ++i) {
         const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        (void)::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
         fillers.push_back(filler);
     }
     std::this_thread::sleep_for(50ms);  // lets the handshakes that can complete do so
