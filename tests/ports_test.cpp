@@ -302,7 +302,7 @@ TEST(SocketPort, RefusedConnectionShowsTheErrorDialogWithItsReason) {
     EXPECT_TRUE(error_dialog_shown(run.waits[1].screen)) << dump(run.waits[1].screen);
     EXPECT_EQ(run.waits[1].bells, 1);
     const std::string reason = "127.0.0.1:" + std::to_string(port_number) + ": Connection refused";
-    EXPECT_EQ(error_reason_on(run.waits[1].screen), reason.substr(0, ERROR_REASON_WIDTH));
+    EXPECT_EQ(error_reason_on(run.waits[1].screen), reason);
     EXPECT_EQ(program_printer(*port, IMAGE).reason, reason);
     EXPECT_EQ(open_fd_count(), fds_before);
 }
@@ -407,7 +407,7 @@ TEST(DevicePort, MissingDeviceShowsTheErrorDialogWithItsReason) {
     EXPECT_TRUE(error_dialog_shown(run.waits[1].screen)) << dump(run.waits[1].screen);
     EXPECT_EQ(run.waits[1].bells, 1);
     const std::string reason = path + ": No such file or directory";
-    EXPECT_EQ(error_reason_on(run.waits[1].screen), reason.substr(0, ERROR_REASON_WIDTH));
+    EXPECT_EQ(error_reason_on(run.waits[1].screen), reason);
     EXPECT_EQ(program_printer(*port, IMAGE).reason, reason);
     EXPECT_EQ(open_fd_count(), fds_before);
 }
@@ -527,7 +527,7 @@ TEST(DevicePort, PrinterThatStopsHalfWayGivesTheDialogAndTheRetrySendsEverything
     EXPECT_TRUE(error_dialog_shown(screens[1])) << dump(screens[1]);
     EXPECT_EQ(device.bells(), 1);
     const std::string reason = "stopped after 12 of 35 bytes: timed out";
-    EXPECT_EQ(error_reason_on(screens[1]), reason.substr(0, ERROR_REASON_WIDTH));
+    EXPECT_EQ(error_reason_on(screens[1]), reason);
     const CommandStream stream = command_stream_for(IMAGE);
     ASSERT_GE(drained.size(), 12u);
     EXPECT_TRUE(same_bytes(std::span(drained).last(12), std::span(stream).first(12)));

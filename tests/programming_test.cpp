@@ -178,7 +178,7 @@ TEST(ProgramEds, StoppedTransmissionShowsTheDialogAndTheRetrySendsTheWholeStream
     EXPECT_TRUE(error_dialog_shown(run.waits[1].screen)) << dump(run.waits[1].screen);
     EXPECT_EQ(run.waits[1].bells, 1);
     const std::string reason = "stopped after 12 of 35 bytes: timed out";
-    EXPECT_EQ(error_reason_on(run.waits[1].screen), reason.substr(0, ERROR_REASON_WIDTH));
+    EXPECT_EQ(error_reason_on(run.waits[1].screen), reason);
     ASSERT_EQ(port.attempts().size(), 2u);
     const CommandStream stream = command_stream_for(IMAGE);
     EXPECT_TRUE(same_bytes(port.attempts()[0], std::span(stream).first(12)));
@@ -198,7 +198,7 @@ TEST(ProgramEds, UnreachedPrinterShowsItsReason) {
     ASSERT_EQ(run.waits.size(), 3u);
     EXPECT_TRUE(error_dialog_shown(run.waits[1].screen));
     EXPECT_EQ(error_reason_on(run.waits[1].screen),
-              std::string("/dev/lp0: No such file or directory").substr(0, ERROR_REASON_WIDTH));
+              "/dev/lp0: No such file or directory");
     EXPECT_EQ(port.status_reads(), 0);
     EXPECT_EQ(port.closes(), 1);
     EXPECT_TRUE(port.sent().empty());
@@ -299,7 +299,11 @@ TEST(DrawProgrammingError, ReasonIsWhiteOnItsRowAndCutToFit) {
     const Case cases[] = {
         {"127.0.0.1:9100: timed out", "127.0.0.1:9100: timed out"},
         {"exactly twenty-nine character", "exactly twenty-nine character"},
-        {"/dev/usb/lp0: No such file or directory", "/dev/usb/lp0: No such file or"},
+        {"/dev/usb/lp0: No such file or directory", "/dev/usb/lp0: No such file or directory"},
+        {"stopped after 12 of 35 bytes: Connection reset by peer",
+         "stopped after 12 of 35 bytes: Connection reset by peer"},
+        {"/dev/serial/by-id/usb-0123456789abcdef: Permission denied",
+         "/dev/serial/by-id/usb-0123456 789abcdef: Permission denied"},
         {"bell\a, newline\n, tab\t, \xB3 bar", "bell?, newline?, tab?, ? bar"},
     };
     for (const Case& c : cases) {

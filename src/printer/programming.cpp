@@ -1,6 +1,7 @@
 // The PROGRAM EDS interaction: preview and keys here, the attempt itself in program_printer.
 #include "printer/programming.hpp"
 
+#include <array>
 #include <string>
 
 #include "eds/preview.hpp"
@@ -21,13 +22,30 @@ int read_enter_or_esc(Console& console, bool enter_counts) {
 }
 
 // The reason comes from the system (a path, an errno text): nothing in it may move the cursor or ring.
-std::string printable_reason(std::string_view reason) {
-    std::string text;
-    for (char c : reason.substr(0, ERROR_REASON_WIDTH)) {
+std::string printable(std::string_view text) {
+    std::string shown;
+    for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        text.push_back(byte >= 0x20 && byte < 0x7F ? c : '?');
+        shown.push_back(byte >= 0x20 && byte < 0x7F ? c : '?');
     }
-    return text;
+    return shown;
+}
+
+// Splits the reason over the dialog's reason rows at blanks, so "path: cause" keeps its cause.
+std::array<std::string, ERROR_REASON_ROWS> wrap_reason(std::string_view reason) {
+    std::array<std::string, ERROR_REASON_ROWS> rows;
+    for (std::string& row : rows) {
+        if (reason.size() <= static_cast<size_t>(ERROR_REASON_WIDTH)) {
+            row = printable(reason);
+            break;
+        }
+        size_t cut = reason.rfind(' ', static_cast<size_t>(ERROR_REASON_WIDTH));
+        if (cut == std::string_view::npos || cut == 0) cut = static_cast<size_t>(ERROR_REASON_WIDTH);
+        row = printable(reason.substr(0, cut));
+        reason.remove_prefix(cut);
+        while (!reason.empty() && reason.front() == ' ') reason.remove_prefix(1);
+    }
+    return rows;
 }
 
 }  // namespace
@@ -40,8 +58,11 @@ void draw_programming_error(Console& console, std::string_view reason) {
     write_at(console, 8, 10, COLOUR_WHITE, "CHECK THE PRINTER!");
     write_at(console, 10, 15, COLOUR_WHITE, "\"Esc\" - To Exit");
     if (!reason.empty()) {
-        write_at(console, ERROR_REASON_COLUMN, ERROR_REASON_ROW, COLOUR_WHITE,
-                 printable_reason(reason).c_str());
+        const auto rows = wrap_reason(reason);
+        for (int i = 0; i < ERROR_REASON_ROWS; ++i) {
+            write_at(console, ERROR_REASON_COLUMN, ERROR_REASON_ROW + i, COLOUR_WHITE,
+                     rows[static_cast<size_t>(i)].c_str());
+        }
     }
 }
 

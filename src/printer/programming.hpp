@@ -12,10 +12,12 @@
 // and the middle panel selected), or KEY_INPUT_CLOSED when no key can come any more.
 RowCode program_eds(Console& console, PrinterPort& port, const EdsImage& image);
 
-// The red dialog; `reason` (why the attempt failed) goes on its own row, cut to the box's inner width.
+// The red dialog; `reason` (why the attempt failed) goes on its empty rows 12 and 13, wrapped at blanks
+// and cut to the box's inner width.
 void draw_programming_error(Console& console, std::string_view reason = {});
 
 // Where the reason goes inside the dialog body, and how much of it fits between the box sides.
 constexpr int ERROR_REASON_COLUMN = 3;
 constexpr int ERROR_REASON_ROW = 12;
+constexpr int ERROR_REASON_ROWS = 2;
 constexpr int ERROR_REASON_WIDTH = 29;

@@ -36,12 +36,18 @@ inline bool error_dialog_shown(const Screen& screen) {
     return true;
 }
 
-// The reason row of the error dialog, trailing blanks cut.
+// The reason rows of the error dialog, joined by a blank, trailing blanks cut.
 inline std::string error_reason_on(const Screen& screen) {
-    std::string text =
-        text_at(screen, ERROR_X0 + ERROR_REASON_COLUMN, ERROR_Y0 + ERROR_REASON_ROW, ERROR_REASON_WIDTH);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
+    std::string joined;
+    for (int i = 0; i < ERROR_REASON_ROWS; ++i) {
+        std::string row = text_at(screen, ERROR_X0 + ERROR_REASON_COLUMN, ERROR_Y0 + ERROR_REASON_ROW + i,
+                                  ERROR_REASON_WIDTH);
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (row.empty()) continue;
+        if (!joined.empty()) joined += ' ';
+        joined += row;
+    }
+    return joined;
 }
 
 // The preview's title, at body (3, 2) of the body that starts at screen (32, 4).
