@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,5 +115,11 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", PROGRAM, VERSION);
         return EXIT_OK;
     }
-    return run_interactive(options);
+    try {
+        return run_interactive(options);
+    } catch (const std::exception& e) {
+        // Unwinding has given the terminal back by now.
+        std::fprintf(stderr, "%s: %s\n", PROGRAM, e.what());
+        return EXIT_FAILED;
+    }
 }

@@ -346,13 +346,13 @@ class Terminal(unittest.TestCase):
                 self.fail("%s did not happen; the pane shows:\n%s" % (what, grid.dump()))
             time.sleep(0.02)
 
-    def start(self, term="xterm-256color", lang="C.UTF-8", hup="default", width=80, height=25):
+    def start(self, term="xterm-256color", lang="C.UTF-8", hup="default", width=80, height=25, wait=True):
         # Python would otherwise move a plain C locale to C.UTF-8 for the program too.
         command = program_environment(term, lang) + ["PYTHONCOERCECLOCALE=0", sys.executable, SCRIPT, "--pane",
                                                      self.workdir, hup, BINARY]
         # exec: the helper is then the pane's session leader, and hands the terminal to the program.
         self.tmux.start("exec " + shlex.join(command), width, height)
-        return self.wait_for_start_screen()
+        return self.wait_for_start_screen() if wait else None
 
     def wait_for_start_screen(self, x=0, y=0):
         return self.wait_until(lambda g: g.text(8 + x, 2 + y, len(TITLE)) == TITLE and
@@ -461,6 +461,25 @@ class Terminal(unittest.TestCase):
                     self.tmux.send_bytes(sequence)
                     self.wait_for_bar(row, "the bar on row %d after ESC %s" % (row, sequence[1:]))
 
+    def test_one_key_press_sends_only_the_two_items_that_changed(self):
+        self.start()
+        output = os.path.join(self.workdir, "output")
+        self.tmux.run("pipe-pane", "-O", "-t", "0", "cat > " + shlex.quote(output))
+        self.tmux.send("Down")
+        self.wait_for_bar(6, "the bar on FONTS MENU")
+        deadline = time.monotonic() + GUARD_SECONDS
+        sent = b""
+        while b"FONTS MENU     " not in sent and time.monotonic() < deadline:
+            time.sleep(0.02)
+            with open(output, "rb") as f:
+                sent = f.read()
+        self.assertIn(b"COMMAND MENU   ", sent, "the old item drawn normal")
+        self.assertIn(b"FONTS MENU     ", sent, "the new item drawn highlighted")
+        for unchanged in (b"PRINT MENU", b"MAIN MENU", b"Quilvex", b":Next Menu"):
+            self.assertNotIn(unchanged, sent)
+        # Two 15-character labels, two cursor moves and their colours.
+        self.assertLess(len(sent), 160, repr(sent))
+
     # --- EXIT ---
 
     def test_exit_dialog_and_esc_back_on_exit(self):
@@ -564,6 +583,13 @@ class Terminal(unittest.TestCase):
         self.tmux.resize(80, 25)
         grid = self.wait_for_start_screen()
         self.assertIsNone(grid.same_as(base))
+
+    def test_starting_in_a_small_terminal_shows_the_notice_until_it_is_large_enough(self):
+        self.start(width=70, height=24, wait=False)
+        self.wait_until(lambda g: g.contains("80x25") and g.contains("70x24"), "the size notice")
+        self.tmux.resize(80, 25)
+        grid = self.wait_for_start_screen()
+        self.assertEqual(self.highlighted_rows(grid), [4])
 
     # --- suspend ---
 
