@@ -5,6 +5,7 @@
 #include "macro/save_flow.hpp"
 #include "ui/category_menu.hpp"
 #include "ui/draw.hpp"
+#include "ui/key_wait.hpp"
 
 namespace {
 
@@ -14,16 +15,12 @@ enum class ExitAnswer { LEAVE, STAY, INPUT_CLOSED };
 
 ExitAnswer ask_exit(Console& console) {
     draw_exit_dialog(console);
-    for (;;) {
-        const int key = console.read_key();
-        if (key == KEY_ENTER) return ExitAnswer::LEAVE;
-        if (key == KEY_INPUT_CLOSED) return ExitAnswer::INPUT_CLOSED;
-        if (key == KEY_ESC) {
-            clear_screen_area(console, DIALOG_AREA, COLOUR_BLUE);
-            select_panel(console, LEFT_PANEL);
-            return ExitAnswer::STAY;
-        }
-    }
+    const int key = wait_for_key(console, KEY_ENTER, KEY_ESC);
+    if (key == KEY_INPUT_CLOSED) return ExitAnswer::INPUT_CLOSED;
+    if (key == KEY_ENTER) return ExitAnswer::LEAVE;
+    clear_screen_area(console, DIALOG_AREA, COLOUR_BLUE);
+    select_panel(console, LEFT_PANEL);
+    return ExitAnswer::STAY;
 }
 
 RowCode run_category_path(Console& console, MainState& state, PrinterPort& port, MacroStore& macros,

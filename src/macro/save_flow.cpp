@@ -7,6 +7,7 @@
 #include "macro/macro_file.hpp"
 #include "printer/programming.hpp"
 #include "ui/draw.hpp"
+#include "ui/key_wait.hpp"
 #include "ui/menu_loop.hpp"
 #include "ui/menus.hpp"
 #include "ui/panels.hpp"
@@ -83,16 +84,6 @@ void draw_confirmation(Console& console, int number) {
     console.write_text("      MACRO  #%d", number);
     console.move_cursor(3, 3);
     for (int i = 0; i < CONFIRMATION_RULE_WIDTH; ++i) console.write_text("%c", GLYPH_HORIZONTAL);
-}
-
-// Reads keys until `a` or `b`; KEY_INPUT_CLOSED is handed up. An extended key is read whole, so a scan
-// code that happens to be 13 or 27 (Alt+=, Alt+[) neither confirms nor cancels.
-int wait_for_key(Console& console, int a, int b) {
-    for (;;) {
-        const int key = console.read_key();
-        if (key == a || key == b || key == KEY_INPUT_CLOSED) return key;
-        if (key == 0 && console.read_key() == KEY_INPUT_CLOSED) return KEY_INPUT_CLOSED;
-    }
 }
 
 // A notice is up: only Esc takes it away, and the save menu gets its panel back.

@@ -7,19 +7,10 @@
 #include "eds/preview.hpp"
 #include "printer/printer_attempt.hpp"
 #include "ui/draw.hpp"
+#include "ui/key_wait.hpp"
 #include "ui/menu_loop.hpp"
 
 namespace {
-
-// Enter, Esc or KEY_INPUT_CLOSED; everything else is ignored. An extended key's scan code is read
-// with its leading 0, so a scan code that happens to equal 13 or 27 is not taken for Enter or Esc.
-int read_enter_or_esc(Console& console, bool enter_counts) {
-    for (;;) {
-        const int key = console.read_key();
-        if (key == KEY_INPUT_CLOSED || key == KEY_ESC || (enter_counts && key == KEY_ENTER)) return key;
-        if (key == 0 && console.read_key() == KEY_INPUT_CLOSED) return KEY_INPUT_CLOSED;
-    }
-}
 
 // The reason comes from the system (a path, an errno text): nothing in it may move the cursor or ring.
 std::string printable(std::string_view text) {
@@ -70,7 +61,7 @@ RowCode program_eds(Console& console, PrinterPort& port, const EdsImage& image) 
     for (;;) {
         draw_eds_preview(console);
         show_eds_values(console, image);
-        const int key = read_enter_or_esc(console, true);
+        const int key = wait_for_key(console, KEY_ENTER, KEY_ESC);
         if (key == KEY_INPUT_CLOSED) return KEY_INPUT_CLOSED;
         if (key == KEY_ESC) break;
 
@@ -79,7 +70,7 @@ RowCode program_eds(Console& console, PrinterPort& port, const EdsImage& image) 
 
         draw_programming_error(console, outcome.reason);
         console.beep();
-        if (read_enter_or_esc(console, false) == KEY_INPUT_CLOSED) return KEY_INPUT_CLOSED;
+        if (wait_for_key(console, KEY_ESC, KEY_ESC) == KEY_INPUT_CLOSED) return KEY_INPUT_CLOSED;
     }
     clear_screen_area(console, DIALOG_AREA, COLOUR_BLUE);
     select_panel(console, MIDDLE_PANEL);
