@@ -1,15 +1,18 @@
-// The command line: parses the options, then runs the set-up utility on the terminal with the printer
-// target and the current directory's macro files.
+// The command line: show, program and make go to their runners; otherwise the options are parsed and the
+// set-up utility runs on the terminal with the printer target and the current directory's macro files.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/app.hpp"
+#include "core/commands.hpp"
 #include "core/main_state.hpp"
 #include "macro/macro_store.hpp"
 #include "printer/port.hpp"
@@ -27,13 +30,16 @@ constexpr int EXIT_USAGE = 2;
 
 constexpr const char* USAGE =
     "Usage: eds-setup [--port TARGET] [--help] [--version]\n"
+    "       eds-setup show FILE... [--json]\n"
+    "       eds-setup program FILE [--port TARGET]\n"
+    "       eds-setup make [SETTING=VALUE...] -o FILE | make --list\n"
     "Sets up the power-on EDS settings of a Quilvex XJ7316 printer, full screen in this terminal.\n"
     "\n"
     "  --port TARGET  where the printer is reached (default /dev/lp0)\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
-    "Keys, printer targets and macro files: man eds-setup\n";
+    "Keys, printer targets, macro files and the commands: man eds-setup\n";
 
 struct Options {
     std::string port = DEFAULT_PRINTER_TARGET;
@@ -101,6 +107,14 @@ int run_interactive(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && is_command(argv[1])) {
+        try {
+            return run_command(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", PROGRAM, e.what());
+            return EXIT_FAILED;
+        }
+    }
     const ParseResult parsed = parse_arguments(argc, argv);
     if (!parsed.options) {
         std::fprintf(stderr, "%s: %s\n%s", PROGRAM, parsed.error.c_str(), USAGE);
