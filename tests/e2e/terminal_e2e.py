@@ -44,7 +44,7 @@ class CommandLine(unittest.TestCase):
                  (["-x"], "eds-setup: unknown option '-x'"),
                  (["--port"], "eds-setup: option '--port' needs a TARGET"),
                  (["--port="], "eds-setup: option '--port' needs a TARGET"),
-                 (["show"], "eds-setup: unexpected argument 'show'")]
+                 (["shows"], "eds-setup: unexpected argument 'shows'")]
         for args, first_line in cases:
             with self.subTest(args=args):
                 result = self.run_program(*args)
