@@ -437,18 +437,16 @@ ValueMatch match_value(const NamedSetting& setting, std::string_view value) {
     for (std::size_t i = 0; i < setting.choices.size(); ++i) {
         if (match_key(setting, setting.choices[i].text) == key) matches.push_back(i);
     }
-    // Only when nothing equals the value do prefixes and positions count, so "orator" is "ORATOR"
-    // although it also begins "ORATOR-2".
+    // An item the value equals comes first, so "orator" is "ORATOR" although "ORATOR-2" begins with it.
+    // Then a number from 1 to N is a position, even where an item begins with that digit: otherwise
+    // "8" could never name the second "RESERVED" code page, as five code pages begin with 8.
     if (matches.empty()) {
+        const std::size_t position = position_of(key, setting.choices.size());
+        if (position != 0) return {setting.choices[position - 1], {}};
         for (std::size_t i = 0; i < setting.choices.size(); ++i) {
             if (std::string_view(match_key(setting, setting.choices[i].text)).starts_with(key)) {
                 matches.push_back(i);
             }
-        }
-        const std::size_t position = position_of(key, setting.choices.size());
-        if (position != 0 && std::find(matches.begin(), matches.end(), position - 1) == matches.end()) {
-            matches.push_back(position - 1);
-            std::sort(matches.begin(), matches.end());
         }
     }
     if (matches.size() == 1) return {setting.choices[matches[0]], {}};
