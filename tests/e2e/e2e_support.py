@@ -358,10 +358,13 @@ class PaneTestCase(unittest.TestCase):
         self.tmux.send("Enter")
         return self.wait_until(lambda g: g.text(41, 6, 23) == "EXIT EDS SET-UP UTILITY", "the exit dialog")
 
-    def assert_given_back(self):
+    def assert_given_back(self, alternate_screen=True):
+        """The terminal as the program found it. Without an alternate screen (the Linux console has
+        none) what was there before stays wiped, by the program's own black screen."""
         self.wait_until(lambda g: g.contains("E2E-AFTER-MARKER"), "the helper's line after the program")
         grid = self.tmux.grid()
-        self.assertTrue(grid.contains(BEFORE_MARKER), "the screen before the program is back:\n" + grid.dump())
+        if alternate_screen:
+            self.assertTrue(grid.contains(BEFORE_MARKER), "the screen before the program is back:\n" + grid.dump())
         self.assertFalse(grid.contains("MAIN MENU"), grid.dump())
         self.assertEqual(self.tmux.flag("alternate_on"), "0", "alternate screen left")
         self.assertEqual(self.tmux.flag("cursor_flag"), "1", "cursor visible")
