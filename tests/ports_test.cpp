@@ -30,49 +30,15 @@
 #include "support/preview_screen.hpp"
 #include "support/program_run.hpp"
 #include "support/stream_bytes.hpp"
+#include "support/temp_files.hpp"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
 constexpr EdsImage IMAGE{0xC8, 0x40, 0x70, 0x90, 0xE0};
 // Short enough that a test never waits long for a printer that has stopped.
 constexpr PortTimeouts SHORT_TIMEOUTS{100ms, 2000ms, 1000ms};
-
-int open_fd_count() {
-    int count = 0;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (dir == nullptr) return -1;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.') ++count;
-    }
-    ::closedir(dir);
-    return count;
-}
-
-class TempDir {
-  public:
-    TempDir() {
-        char name[] = "/tmp/eds-ports-XXXXXX";
-        if (::mkdtemp(name) != nullptr) path_ = name;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
-
-Bytes file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Reads what is in a non-blocking descriptor now.
 Bytes read_available(int fd) {
@@ -273,13 +239,13 @@ class PrintServer {
 TEST(SocketPort, PrintServerReceivesTheStream) {
     PrintServer server;
     ASSERT_NE(server.port(), 0);
-    const int fds_before = open_fd_count();
+    const int fds_before = static_cast<int>(open_descriptors().size());
     const std::unique_ptr<PrinterPort> port = make_printer_port(server.target(), SHORT_TIMEOUTS);
     server.receive_one();
     const ProgramOutcome outcome = program_printer(*port, IMAGE);
     EXPECT_TRUE(outcome.sent()) << outcome.reason;
     EXPECT_TRUE(same_bytes(server.received(), command_stream_for(IMAGE)));
-    EXPECT_EQ(open_fd_count(), fds_before);
+    EXPECT_EQ(static_cast<int>(open_descriptors().size()), fds_before);
 }
 
 TEST(SocketPort, RefusedConnectionShowsTheErrorDialogWithItsReason) {
@@ -290,7 +256,7 @@ TEST(SocketPort, RefusedConnectionShowsTheErrorDialogWithItsReason) {
         port_number = closed.port();
     }
     ASSERT_NE(port_number, 0);
-    const int fds_before = open_fd_count();
+    const int fds_before = static_cast<int>(open_descriptors().size());
     const std::string target = "socket://127.0.0.1:" + std::to_string(port_number);
     const std::unique_ptr<PrinterPort> port = make_printer_port(target, SHORT_TIMEOUTS);
     ScriptedDevice device;
@@ -304,7 +270,7 @@ TEST(SocketPort, RefusedConnectionShowsTheErrorDialogWithItsReason) {
     const std::string reason = "127.0.0.1:" + std::to_string(port_number) + ": Connection refused";
     EXPECT_EQ(error_reason_on(run.waits[1].screen), reason);
     EXPECT_EQ(program_printer(*port, IMAGE).reason, reason);
-    EXPECT_EQ(open_fd_count(), fds_before);
+    EXPECT_EQ(static_cast<int>(open_descriptors().size()), fds_before);
 }
 
 TEST(SocketPort, UnansweredConnectGivesUpAtTheConnectTimeout) {
@@ -325,7 +291,7 @@ TEST(SocketPort, UnansweredConnectGivesUpAtTheConnectTimeout) {
     }
     std::this_thread::sleep_for(50ms);  // lets the handshakes that can complete do so
 
-    const int fds_before = open_fd_count();
+    const int fds_before = static_cast<int>(open_descriptors().size());
     PortTimeouts timeouts = SHORT_TIMEOUTS;
     timeouts.connect = 200ms;
     const std::unique_ptr<PrinterPort> port =
@@ -335,7 +301,7 @@ TEST(SocketPort, UnansweredConnectGivesUpAtTheConnectTimeout) {
     const ProgramOutcome outcome = attempt.get();
     EXPECT_EQ(outcome.result, ProgramResult::NOT_READY);
     EXPECT_EQ(outcome.reason, "127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + ": timed out");
-    EXPECT_EQ(open_fd_count(), fds_before);
+    EXPECT_EQ(static_cast<int>(open_descriptors().size()), fds_before);
     for (int filler : fillers) ::close(filler);
     ::close(listener);
 }
@@ -343,32 +309,32 @@ TEST(SocketPort, UnansweredConnectGivesUpAtTheConnectTimeout) {
 // ---- file: ----
 
 TEST(FilePort, AppendsTheStreamOnEveryAttempt) {
-    TempDir dir;
+    TempDirectory dir;
     const std::string path = dir.file("capture.prn");
     { std::ofstream(path, std::ios::binary) << "before"; }
-    const int fds_before = open_fd_count();
+    const int fds_before = static_cast<int>(open_descriptors().size());
     const std::unique_ptr<PrinterPort> port = make_printer_port("file:" + path, SHORT_TIMEOUTS);
     EXPECT_TRUE(program_printer(*port, IMAGE).sent());
     EXPECT_TRUE(program_printer(*port, EdsImage{}).sent());
-    EXPECT_EQ(open_fd_count(), fds_before);
+    EXPECT_EQ(static_cast<int>(open_descriptors().size()), fds_before);
 
     Bytes want{'b', 'e', 'f', 'o', 'r', 'e'};
     const CommandStream first = command_stream_for(IMAGE);
     want.insert(want.end(), first.begin(), first.end());
     want.insert(want.end(), COMMAND_STREAM_TEMPLATE.begin(), COMMAND_STREAM_TEMPLATE.end());
-    EXPECT_TRUE(same_bytes(file_bytes(path), want));
+    EXPECT_TRUE(same_bytes(read_bytes(path), want));
 }
 
 TEST(FilePort, CreatesAMissingFile) {
-    TempDir dir;
+    TempDirectory dir;
     const std::string path = dir.file("new.prn");
     const std::unique_ptr<PrinterPort> port = make_printer_port("file:" + path, SHORT_TIMEOUTS);
     EXPECT_TRUE(program_printer(*port, IMAGE).sent());
-    EXPECT_TRUE(same_bytes(file_bytes(path), command_stream_for(IMAGE)));
+    EXPECT_TRUE(same_bytes(read_bytes(path), command_stream_for(IMAGE)));
 }
 
 TEST(FilePort, RefusesAnythingButARegularFile) {
-    TempDir dir;
+    TempDirectory dir;
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -377,7 +343,7 @@ TEST(FilePort, RefusesAnythingButARegularFile) {
     ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
     const std::string missing_parent = dir.file("none/x.prn");
 
-    const int fds_before = open_fd_count();
+    const int fds_before = static_cast<int>(open_descriptors().size());
     for (const std::string& path : {fifo, directory, std::string("/dev/null")}) {
         const std::unique_ptr<PrinterPort> port = make_printer_port("file:" + path, SHORT_TIMEOUTS);
         const ProgramOutcome outcome = program_printer(*port, IMAGE);
@@ -386,7 +352,7 @@ TEST(FilePort, RefusesAnythingButARegularFile) {
     }
     const std::unique_ptr<PrinterPort> port = make_printer_port("file:" + missing_parent, SHORT_TIMEOUTS);
     EXPECT_EQ(program_printer(*port, IMAGE).reason, missing_parent + ": No such file or directory");
-    EXPECT_EQ(open_fd_count(), fds_before);
+    EXPECT_EQ(static_cast<int>(open_descriptors().size()), fds_before);
     EXPECT_TRUE(read_available(reader).empty()) << "nothing reached the FIFO";
     ::close(reader);
 }
@@ -394,9 +360,9 @@ TEST(FilePort, RefusesAnythingButARegularFile) {
 // ---- device paths ----
 
 TEST(DevicePort, MissingDeviceShowsTheErrorDialogWithItsReason) {
-    TempDir dir;
+    TempDirectory dir;
     const std::string path = dir.file("lp9");
-    const int fds_before = open_fd_count();
+    const int fds_before = static_cast<int>(open_descriptors().size());
     const std::unique_ptr<PrinterPort> port = make_printer_port(path, SHORT_TIMEOUTS);
     ScriptedDevice device;
     device.enter().esc().esc();
@@ -409,27 +375,27 @@ TEST(DevicePort, MissingDeviceShowsTheErrorDialogWithItsReason) {
     const std::string reason = path + ": No such file or directory";
     EXPECT_EQ(error_reason_on(run.waits[1].screen), reason);
     EXPECT_EQ(program_printer(*port, IMAGE).reason, reason);
-    EXPECT_EQ(open_fd_count(), fds_before);
+    EXPECT_EQ(static_cast<int>(open_descriptors().size()), fds_before);
 }
 
 TEST(DevicePort, RegularFileIsNotAPrinterDevice) {
-    TempDir dir;
+    TempDirectory dir;
     const std::string path = dir.file("plain");
     { std::ofstream(path) << "x"; }
     const std::unique_ptr<PrinterPort> port = make_printer_port(path, SHORT_TIMEOUTS);
-    const int fds_before = open_fd_count();
+    const int fds_before = static_cast<int>(open_descriptors().size());
     EXPECT_EQ(program_printer(*port, IMAGE).reason, path + ": not a character device");
-    EXPECT_EQ(open_fd_count(), fds_before);
-    EXPECT_TRUE(same_bytes(file_bytes(path), Bytes{'x'})) << "nothing written to it";
+    EXPECT_EQ(static_cast<int>(open_descriptors().size()), fds_before);
+    EXPECT_TRUE(same_bytes(read_bytes(path), Bytes{'x'})) << "nothing written to it";
 }
 
 TEST(DevicePort, OtherCharacterDeviceIsReadyAndTakesTheStream) {
-    const int fds_before = open_fd_count();
+    const int fds_before = static_cast<int>(open_descriptors().size());
     const std::unique_ptr<PrinterPort> port = make_printer_port("/dev/null", SHORT_TIMEOUTS);
     const ProgramOutcome outcome = program_printer(*port, IMAGE);
     EXPECT_TRUE(outcome.sent()) << outcome.reason;
     EXPECT_EQ(outcome.status, STATUS_NOT_BUSY | STATUS_SELECTED);
-    EXPECT_EQ(open_fd_count(), fds_before);
+    EXPECT_EQ(static_cast<int>(open_descriptors().size()), fds_before);
 }
 
 TEST(DevicePort, TerminalLineGetsEveryByteUnchangedAndKeepsItsSettings) {
@@ -450,11 +416,11 @@ TEST(DevicePort, TerminalLineGetsEveryByteUnchangedAndKeepsItsSettings) {
     ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
 
     const EdsImage image{0x0A, 0x0D, 0x09, 0x0A, 0x7F};
-    const int fds_before = open_fd_count();
+    const int fds_before = static_cast<int>(open_descriptors().size());
     const std::unique_ptr<PrinterPort> port = make_printer_port(line, SHORT_TIMEOUTS);
     const ProgramOutcome outcome = program_printer(*port, image);
     EXPECT_TRUE(outcome.sent()) << outcome.reason;
-    EXPECT_EQ(open_fd_count(), fds_before);
+    EXPECT_EQ(static_cast<int>(open_descriptors().size()), fds_before);
     EXPECT_TRUE(same_bytes(read_available(master), command_stream_for(image)));
 
     termios after{};
@@ -496,7 +462,7 @@ class StalledPipe {
     }
 
   private:
-    TempDir dir_;
+    TempDirectory dir_;
     std::string path_;
     int reader_ = -1;
     int filler_ = -1;
@@ -506,7 +472,7 @@ class StalledPipe {
 TEST(DevicePort, PrinterThatStopsHalfWayGivesTheDialogAndTheRetrySendsEverything) {
     StalledPipe pipe(12);
     ASSERT_TRUE(pipe.ready());
-    const int fds_before = open_fd_count();
+    const int fds_before = static_cast<int>(open_descriptors().size());
     const std::unique_ptr<PrinterPort> port = make_printer_port(pipe.path(), SHORT_TIMEOUTS);
 
     // At the error dialog the reader starts reading again: what it finds is the junk and 12 bytes.
@@ -532,7 +498,7 @@ TEST(DevicePort, PrinterThatStopsHalfWayGivesTheDialogAndTheRetrySendsEverything
     ASSERT_GE(drained.size(), 12u);
     EXPECT_TRUE(same_bytes(std::span(drained).last(12), std::span(stream).first(12)));
     EXPECT_TRUE(same_bytes(read_available(pipe.reader()), stream)) << "the retry sends all 35 from the first";
-    EXPECT_EQ(open_fd_count(), fds_before);
+    EXPECT_EQ(static_cast<int>(open_descriptors().size()), fds_before);
 }
 
 TEST(DevicePort, StreamTimeoutCapsTheWaitForOneByte) {
@@ -571,7 +537,7 @@ TEST(DevicePort, ReaderThatGoesAwayStopsTheStreamWithoutEndingTheProcess) {
     const DefaultSigpipe sigpipe;
     StalledPipe pipe(4096);
     ASSERT_TRUE(pipe.ready());
-    const int fds_before = open_fd_count();
+    const int fds_before = static_cast<int>(open_descriptors().size());
     const std::unique_ptr<PrinterPort> port = make_printer_port(pipe.path(), SHORT_TIMEOUTS);
     ASSERT_TRUE(port->open_port().ok);
     EXPECT_TRUE(port->print_byte(0x1B).taken);
@@ -580,19 +546,20 @@ TEST(DevicePort, ReaderThatGoesAwayStopsTheStreamWithoutEndingTheProcess) {
     EXPECT_FALSE(refused.taken);
     EXPECT_EQ(refused.reason, "Broken pipe");
     port->close_port();
-    EXPECT_EQ(open_fd_count(), fds_before - 1) << "only the test's reader was closed";
+    EXPECT_EQ(static_cast<int>(open_descriptors().size()), fds_before - 1)
+        << "only the test's reader was closed";
 }
 
 TEST(DevicePort, FifoWithoutAReaderIsNotReached) {
-    TempDir dir;
+    TempDirectory dir;
     const std::string path = dir.file("nobody");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    const int fds_before = open_fd_count();
+    const int fds_before = static_cast<int>(open_descriptors().size());
     const std::unique_ptr<PrinterPort> port = make_printer_port(path, SHORT_TIMEOUTS);
     const ProgramOutcome outcome = program_printer(*port, IMAGE);
     EXPECT_EQ(outcome.result, ProgramResult::NOT_READY);
     EXPECT_EQ(outcome.reason, path + ": No such device or address");
-    EXPECT_EQ(open_fd_count(), fds_before);
+    EXPECT_EQ(static_cast<int>(open_descriptors().size()), fds_before);
 }
 
 }  // namespace

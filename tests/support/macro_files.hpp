@@ -24,59 +24,12 @@
 #include <vector>
 
 #include "macro/macro_file.hpp"
-
-using Bytes = std::vector<uint8_t>;
+#include "support/eds_print.hpp"
+#include "support/temp_files.hpp"
 
 inline void PrintTo(ReadStatus status, std::ostream* out) {
     static constexpr const char* NAMES[] = {"LOADED", "MISSING", "NOT_REGULAR", "CANNOT_OPEN", "TOO_SHORT"};
     *out << NAMES[static_cast<int>(status)];
-}
-
-inline void PrintTo(const EdsImage& image, std::ostream* out) {
-    *out << "EdsImage{" << int(image.eds1) << ", " << int(image.eds0) << ", " << int(image.eds3) << ", "
-         << int(image.eds2) << ", " << int(image.eds5) << "}";
-}
-
-// A fresh directory under /tmp, removed with everything in it at the end of the test.
-class TempDirectory {
-  public:
-    TempDirectory() {
-        char name[] = "/tmp/eds-macro-XXXXXX";
-        if (::mkdtemp(name) != nullptr) path_ = name;
-    }
-    ~TempDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-    // Every name in the directory, sorted.
-    std::vector<std::string> names() const {
-        std::vector<std::string> result;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(path_, error)) {
-            result.push_back(entry.path().filename().string());
-        }
-        std::sort(result.begin(), result.end());
-        return result;
-    }
-
-  private:
-    std::string path_;
-};
-
-inline void write_bytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline Bytes bytes_of(const CommandStream& stream) {
@@ -99,21 +52,6 @@ inline std::string hex(const Bytes& bytes) {
         out += DIGITS[byte & 0x0F];
     }
     return out;
-}
-
-// The descriptors this process has open right now.
-inline std::vector<std::string> open_descriptors() {
-    std::vector<std::string> fds;
-    if (DIR* directory = ::opendir("/proc/self/fd")) {
-        const int own = ::dirfd(directory);
-        while (const dirent* entry = ::readdir(directory)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && name != std::to_string(own)) fds.push_back(name);
-        }
-        ::closedir(directory);
-    }
-    std::sort(fds.begin(), fds.end());
-    return fds;
 }
 
 // Runs `work`, which must not wait on the FIFO at `fifo`. Should it wait after all, the other end of the

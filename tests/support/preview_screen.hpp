@@ -9,6 +9,7 @@
 
 #include "eds/eds_image.hpp"
 #include "eds/preview.hpp"
+#include "support/eds_print.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_device.hpp"
 
@@ -44,17 +45,4 @@ inline std::array<std::string, PREVIEW_LINE_COUNT> preview_values_on(const Scree
     for (std::size_t line = 0; line < PREVIEW_LINE_COUNT; ++line)
         values[line] = preview_value_at(screen, line);
     return values;
-}
-
-inline std::string hex_byte(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", value & 0xFF);
-    return text;
-}
-
-// So that a failing comparison names every byte.
-inline void PrintTo(const EdsImage& image, std::ostream* out) {
-    *out << "{eds1 " << hex_byte(image.eds1) << ", eds0 " << hex_byte(image.eds0) << ", eds3 "
-         << hex_byte(image.eds3) << ", eds2 " << hex_byte(image.eds2) << ", eds5 " << hex_byte(image.eds5)
-         << "}";
 }
