@@ -185,6 +185,23 @@ inline std::string frame_fault(const Screen& screen) {
     return {};
 }
 
+// The cursor stands left of the drawing area only while the category menu waits: its bar was drawn
+// last. Every path has then cleared all it drew, so the drawing area is blank blue.
+inline std::string category_menu_fault(const Screen& screen, const CursorState& cursor) {
+    if (cursor.column >= DRAWN_LEFT) return {};
+    for (int row = DRAWN_TOP; row <= DRAWN_BOTTOM; ++row) {
+        for (int column = DRAWN_LEFT; column <= DRAWN_RIGHT; ++column) {
+            const Cell& cell = screen.at(column, row);
+            if (cell.code == ' ' && background_of(cell.attr) == COLOUR_BLUE) continue;
+            char text[96];
+            std::snprintf(text, sizeof text, "cell (%d,%d) left behind: code %02X attr %02X", column, row,
+                          cell.code, cell.attr);
+            return text;
+        }
+    }
+    return {};
+}
+
 // The row codes each slot may hold.
 struct SlotRange {
     uint8_t first, last;

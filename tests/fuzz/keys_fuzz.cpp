@@ -214,6 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                           if (cursor.shape != CURSOR_HIDDEN) fuzz_fail("the cursor shows during the run");
                           if (const std::string fault = frame_fault(screen); !fault.empty())
                               fuzz_fail("outside the drawing area: %s", fault.c_str());
+                          if (const std::string fault = category_menu_fault(screen, cursor); !fault.empty())
+                              fuzz_fail("in the category menu: %s", fault.c_str());
                           if (const std::string fault = settings_fault(state.settings); !fault.empty())
                               fuzz_fail("%s", fault.c_str());
                           check_port(port, state.eds_image, attempts_checked);
