@@ -384,6 +384,24 @@ class FileSizeLimit {
     struct sigaction saved_action_ {};
 };
 
+// SIGPIPE at its default action while it lives, whatever the test runner inherited, so that a write to a
+// reader that has gone would end the test process instead of passing unseen.
+class DefaultSigpipe {
+  public:
+    DefaultSigpipe() {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGPIPE, &action, &saved_);
+    }
+    ~DefaultSigpipe() { ::sigaction(SIGPIPE, &saved_, nullptr); }
+    DefaultSigpipe(const DefaultSigpipe&) = delete;
+    DefaultSigpipe& operator=(const DefaultSigpipe&) = delete;
+
+  private:
+    struct sigaction saved_ {};
+};
+
 constexpr EdsImage DEFAULT_IMAGE{};
 
 // A whole run to PROGRAM EDS: Enter at the preview, and at each error dialog Esc and Enter again, for
@@ -434,6 +452,7 @@ bool stream_stopped(const std::string& reason) {
 }
 
 TEST(PrinterVanishes, APrintServerThatResetsTheConnectionGetsTheWholeStreamOnTheRetry) {
+    const DefaultSigpipe sigpipe;
     Listener server;
     ASSERT_NE(server.port(), 0);
     int taken = -1;
@@ -456,6 +475,7 @@ TEST(PrinterVanishes, APrintServerThatResetsTheConnectionGetsTheWholeStreamOnThe
 }
 
 TEST(PrinterVanishes, APrintServerThatGoesAwayIsReportedOnEveryAttempt) {
+    const DefaultSigpipe sigpipe;
     Listener server;
     ASSERT_NE(server.port(), 0);
     const std::string name = "127.0.0.1:" + std::to_string(server.port());
@@ -498,6 +518,7 @@ TEST(PrinterVanishes, AFileTargetOnAFullDiskKeepsWhatWasWrittenAndTheRetryAppend
 }
 
 TEST(PrinterVanishes, ADeviceWhoseReaderGoesAwayIsReachedAgainOnceItIsBack) {
+    const DefaultSigpipe sigpipe;
     TempDirectory dir;
     const std::string path = dir.file("printer");
     ASSERT_TRUE(make_fifo(path));
