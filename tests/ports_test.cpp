@@ -29,6 +29,7 @@
 #include "printer/printer_attempt.hpp"
 #include "support/preview_screen.hpp"
 #include "support/program_run.hpp"
+#include "support/stalled_targets.hpp"
 #include "support/stream_bytes.hpp"
 #include "support/temp_files.hpp"
 
@@ -274,36 +275,18 @@ TEST(SocketPort, RefusedConnectionShowsTheErrorDialogWithItsReason) {
 }
 
 TEST(SocketPort, UnansweredConnectGivesUpAtTheConnectTimeout) {
-    // A listener whose accept queue is full drops further connection requests unanswered.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    std::vector<int> fillers;
-    for (int i = 0; i < 8; ++i) {
-        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        (void)::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        fillers.push_back(filler);
-    }
-    std::this_thread::sleep_for(50ms);  // lets the handshakes that can complete do so
-
+    const UnansweredListener listener;
+    ASSERT_TRUE(listener.ready());
     const int fds_before = static_cast<int>(open_descriptors().size());
     PortTimeouts timeouts = SHORT_TIMEOUTS;
     timeouts.connect = 200ms;
-    const std::unique_ptr<PrinterPort> port =
-        make_printer_port("socket://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), timeouts);
+    const std::unique_ptr<PrinterPort> port = make_printer_port(listener.target(), timeouts);
     auto attempt = std::async(std::launch::async, [&] { return program_printer(*port, IMAGE); });
     ASSERT_EQ(attempt.wait_for(20s), std::future_status::ready) << "the connect was not given up";
     const ProgramOutcome outcome = attempt.get();
     EXPECT_EQ(outcome.result, ProgramResult::NOT_READY);
-    EXPECT_EQ(outcome.reason, "127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + ": timed out");
+    EXPECT_EQ(outcome.reason, "127.0.0.1:" + std::to_string(listener.port()) + ": timed out");
     EXPECT_EQ(static_cast<int>(open_descriptors().size()), fds_before);
-    for (int filler : fillers) ::close(filler);
-    ::close(listener);
 }
 
 // ---- file: ----
@@ -432,42 +415,6 @@ TEST(DevicePort, TerminalLineGetsEveryByteUnchangedAndKeepsItsSettings) {
     ::close(keeper);
     ::close(master);
 }
-
-// A FIFO with a reader that has stopped reading, its buffer full but for `room` bytes.
-class StalledPipe {
-  public:
-    explicit StalledPipe(std::size_t room) {
-        path_ = dir_.file("printer");
-        if (::mkfifo(path_.c_str(), 0600) != 0) return;
-        reader_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        filler_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        const int capacity = ::fcntl(filler_, F_GETPIPE_SZ);
-        if (capacity <= static_cast<int>(room)) return;
-        const Bytes junk(static_cast<std::size_t>(capacity) - room, 0x55);
-        filled_ = ::write(filler_, junk.data(), junk.size()) == static_cast<ssize_t>(junk.size());
-    }
-    ~StalledPipe() {
-        if (filler_ >= 0) ::close(filler_);
-        if (reader_ >= 0) ::close(reader_);
-    }
-    StalledPipe(const StalledPipe&) = delete;
-    StalledPipe& operator=(const StalledPipe&) = delete;
-
-    bool ready() const { return filled_; }
-    const std::string& path() const { return path_; }
-    int reader() const { return reader_; }
-    void close_reader() {
-        ::close(reader_);
-        reader_ = -1;
-    }
-
-  private:
-    TempDirectory dir_;
-    std::string path_;
-    int reader_ = -1;
-    int filler_ = -1;
-    bool filled_ = false;
-};
 
 TEST(DevicePort, PrinterThatStopsHalfWayGivesTheDialogAndTheRetrySendsEverything) {
     StalledPipe pipe(12);

@@ -94,6 +94,8 @@ int run_interactive(const Options& options) {
         std::fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
         return EXIT_FAILED;
     }
+    // A printer that takes nothing must not keep a Ctrl+C, a SIGTERM or a hang-up waiting.
+    port->watch_for_stop(terminal->stop_fd());
     Console console(*terminal);
     const RunEnd end = run_eds_setup(console, state, *port, macros);
     terminal->close(console.screen(),

@@ -55,6 +55,16 @@ class PrinterPort {
     // Every byte handed over: waits, within the stream time-out, until they have left this machine.
     virtual PortResult finish_sending() = 0;
     virtual void close_port() = 0;
+
+    // A descriptor that turns readable once the run is to end (a stop signal came): every wait of a
+    // real port then gives up at once, so a printer that takes nothing cannot hold the program.
+    void watch_for_stop(int fd) { stop_fd_ = fd; }
+
+  protected:
+    int stop_fd() const { return stop_fd_; }
+
+  private:
+    int stop_fd_ = -1;
 };
 
 constexpr const char* DEFAULT_PRINTER_TARGET = "/dev/lp0";

@@ -274,6 +274,9 @@ volatile sig_atomic_t suspend_requested = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
 int wake_pipe_write = -1;
+// Written once a stop signal came and never drained: readable for the rest of the run, so a wait
+// elsewhere (a printer attempt) can give up.
+int stop_pipe_write = -1;
 
 extern "C" void record_signal(int sig) {
     const int saved_errno = errno;
@@ -288,7 +291,13 @@ extern "C" void record_signal(int sig) {
             resized = 1;
             break;
         default:
-            if (stop_signal == 0) stop_signal = sig;
+            if (stop_signal == 0) {
+                stop_signal = sig;
+                if (stop_pipe_write >= 0) {
+                    const char byte = 0;
+                    [[maybe_unused]] const ssize_t n = write(stop_pipe_write, &byte, 1);
+                }
+            }
             break;
     }
     if (wake_pipe_write >= 0) {
@@ -429,6 +438,8 @@ struct TerminalDevice::State {
     int input_fd = STDIN_FILENO;
     int wake_read = -1;
     int wake_write = -1;
+    int stop_read = -1;
+    int stop_write = -1;
     bool utf8 = false;
     ColourDepth depth = ColourDepth::NONE;
     std::array<short, 16 * 8> pairs{};  // by curses fg * 8 + bg; 0 until allocated
@@ -463,7 +474,16 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& error) {
     }
     state->wake_read = fds[0];
     state->wake_write = fds[1];
-    wake_pipe_write = fds[1];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        ::close(state->wake_read);
+        ::close(state->wake_write);
+        return nullptr;
+    }
+    state->stop_read = fds[0];
+    state->stop_write = fds[1];
+    wake_pipe_write = state->wake_write;
+    stop_pipe_write = state->stop_write;
     stop_signal = 0;
     suspend_requested = 0;
     continued = 0;
@@ -492,8 +512,8 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& error) {
         error = std::string("cannot use the terminal type \"") + (term_name ? term_name : "") + "\"";
         for (const SavedAction& saved : state->saved_actions) sigaction(saved.sig, &saved.action, nullptr);
         wake_pipe_write = -1;
-        ::close(state->wake_read);
-        ::close(state->wake_write);
+        stop_pipe_write = -1;
+        for (int fd : {state->wake_read, state->wake_write, state->stop_read, state->stop_write}) ::close(fd);
         return nullptr;
     }
     set_term(state->term);
@@ -531,6 +551,10 @@ TerminalDevice::~TerminalDevice() {
 
 int TerminalDevice::end_signal() const {
     return state_->ended_by;
+}
+
+int TerminalDevice::stop_fd() const {
+    return state_->stop_read;
 }
 
 namespace {
@@ -777,6 +801,8 @@ int TerminalDevice::wait_key(const Screen& screen, const CursorState& cursor) {
 }
 
 void TerminalDevice::ring_bell() {
+    // A run that is ending (a printer attempt given up on a stop) has nothing left to say.
+    if (stop_signal != 0 || state_->closed) return;
     beep();
 }
 
@@ -792,7 +818,9 @@ void TerminalDevice::close(const Screen& screen, const CursorState& cursor) {
     state.term = nullptr;
     for (const SavedAction& saved : state.saved_actions) sigaction(saved.sig, &saved.action, nullptr);
     wake_pipe_write = -1;
-    ::close(state.wake_read);
-    ::close(state.wake_write);
-    state.wake_read = state.wake_write = -1;
+    stop_pipe_write = -1;
+    for (int* fd : {&state.wake_read, &state.wake_write, &state.stop_read, &state.stop_write}) {
+        ::close(*fd);
+        *fd = -1;
+    }
 }

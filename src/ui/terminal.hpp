@@ -128,6 +128,9 @@ class TerminalDevice final : public ConsoleDevice {
     void close(const Screen& screen, const CursorState& cursor);
     // The signal that ended the run (SIGINT, SIGTERM, SIGHUP, SIGQUIT); 0 when none did.
     int end_signal() const;
+    // Readable from the moment such a signal comes: what blocks elsewhere can watch it and give up.
+    // Valid until close().
+    int stop_fd() const;
 
     struct State;
 

@@ -71,11 +71,13 @@ class DevicePort final : public PrinterPort {
             if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return {false, errno_text()};
             // The device is busy (or, after a hang-up, still says so).
             if (hung_up) return {false, driver_->hung_up_text()};
-            switch (driver_->wait_for_room(fd_, deadline)) {
+            switch (driver_->wait_for_room(fd_, deadline, stop_fd())) {
                 case WaitResult::READY:
                     break;
                 case WaitResult::TIMED_OUT:
                     return {false, TIMED_OUT_TEXT};
+                case WaitResult::STOPPED:
+                    return {false, STOPPED_TEXT};
                 case WaitResult::HUNG_UP:
                     hung_up = true;  // one more write tells why, if the driver knows
                     break;
@@ -87,7 +89,7 @@ class DevicePort final : public PrinterPort {
 
     PortResult finish_sending() override {
         if (!driver_) return {false, "not open"};
-        return driver_->drain(fd_, clock_.stream_deadline());
+        return driver_->drain(fd_, clock_.stream_deadline(), stop_fd());
     }
 
     void close_port() override {

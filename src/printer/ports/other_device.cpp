@@ -33,9 +33,11 @@ class OtherDeviceDriver final : public DeviceDriver {
 
     PortStatus read_status(int) override { return {STATUS_NOT_BUSY | STATUS_SELECTED, {}}; }
 
-    WaitResult wait_for_room(int fd, Deadline deadline) override { return wait_writable(fd, deadline); }
+    WaitResult wait_for_room(int fd, Deadline deadline, int stop_fd) override {
+        return wait_writable(fd, deadline, stop_fd);
+    }
 
-    PortResult drain(int fd, Deadline deadline) override {
+    PortResult drain(int fd, Deadline deadline, int stop_fd) override {
         for (;;) {
             int queued = 0;
             if (::ioctl(fd, TIOCOUTQ, &queued) < 0) {
@@ -47,7 +49,7 @@ class OtherDeviceDriver final : public DeviceDriver {
             if (PortClock::now() >= deadline) {
                 return {false, std::string(TIMED_OUT_TEXT) + ", " + std::to_string(queued) + " bytes queued"};
             }
-            pause_until(deadline, DRAIN_POLL_INTERVAL);
+            if (!pause_until(deadline, DRAIN_POLL_INTERVAL, stop_fd)) return {false, STOPPED_TEXT};
         }
     }
 

@@ -74,24 +74,47 @@ int milliseconds_until(Deadline deadline) {
     return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
-void pause_until(Deadline deadline, std::chrono::milliseconds step) {
-    const Deadline wake = PortClock::now() + step;
-    std::this_thread::sleep_until(wake < deadline ? wake : deadline);
+bool stop_requested(int stop_fd) {
+    if (stop_fd < 0) return false;
+    pollfd entry{stop_fd, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
 }
 
-WaitResult wait_writable(int fd, Deadline deadline) {
+bool pause_until(Deadline deadline, std::chrono::milliseconds step, int stop_fd) {
+    const Deadline wake = PortClock::now() + step;
+    const Deadline until = wake < deadline ? wake : deadline;
+    if (stop_fd < 0) {
+        std::this_thread::sleep_until(until);
+        return true;
+    }
     for (;;) {
-        pollfd entry{fd, POLLOUT, 0};
-        const int ready = ::poll(&entry, 1, milliseconds_until(deadline));
+        pollfd entry{stop_fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, milliseconds_until(until));
+        if (ready > 0) return false;
+        if (ready < 0 && errno != EINTR) return true;
+        if (ready == 0 && PortClock::now() >= until) return true;
+    }
+}
+
+WaitResult wait_writable(int fd, Deadline deadline, int stop_fd) {
+    for (;;) {
+        // A negative descriptor is skipped by poll(2): without a stop descriptor this is a plain wait.
+        pollfd entries[2] = {{fd, POLLOUT, 0}, {stop_fd, POLLIN, 0}};
+        const int ready = ::poll(entries, 2, milliseconds_until(deadline));
         if (ready < 0) {
             if (errno == EINTR) continue;
             return WaitResult::FAILED;
         }
+        if ((entries[1].revents & POLLIN) != 0) return WaitResult::STOPPED;
         if (ready == 0) {
             if (PortClock::now() < deadline) continue;  // woke early: the time-out is the deadline's
             return WaitResult::TIMED_OUT;
         }
-        if ((entry.revents & POLLOUT) != 0) return WaitResult::READY;
+        if ((entries[0].revents & POLLOUT) != 0) return WaitResult::READY;
         return WaitResult::HUNG_UP;
     }
 }

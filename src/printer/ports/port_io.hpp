@@ -27,12 +27,16 @@ ssize_t write_byte(int fd, uint8_t byte);
 
 // Milliseconds left until the deadline, rounded up, for poll(2); 0 once it has passed.
 int milliseconds_until(Deadline deadline);
-// Sleeps for `step`, or until the deadline if that comes first.
-void pause_until(Deadline deadline, std::chrono::milliseconds step);
+// Whether the stop descriptor (PrinterPort::watch_for_stop; -1 for none) is readable.
+bool stop_requested(int stop_fd);
+// Sleeps for `step`, or until the deadline if that comes first; false, at once, when a stop was
+// requested before or during the sleep.
+bool pause_until(Deadline deadline, std::chrono::milliseconds step, int stop_fd);
 
-enum class WaitResult { READY, TIMED_OUT, HUNG_UP, FAILED };
-// Waits for POLLOUT until the deadline; HUNG_UP on POLLERR/POLLHUP/POLLNVAL without POLLOUT.
-WaitResult wait_writable(int fd, Deadline deadline);
+enum class WaitResult { READY, TIMED_OUT, HUNG_UP, FAILED, STOPPED };
+// Waits for POLLOUT until the deadline; HUNG_UP on POLLERR/POLLHUP/POLLNVAL without POLLOUT, STOPPED
+// as soon as the stop descriptor is readable.
+WaitResult wait_writable(int fd, Deadline deadline, int stop_fd);
 
 // The deadlines of one transmission: each byte within the byte time-out, all of them within the
 // stream time-out counted from the first byte.
@@ -52,3 +56,5 @@ class StreamClock {
 
 // The text of a byte or a drain that did not finish in time.
 constexpr const char* TIMED_OUT_TEXT = "timed out";
+// The text of a wait given up because the run is to end.
+constexpr const char* STOPPED_TEXT = "interrupted";

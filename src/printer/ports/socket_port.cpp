@@ -112,7 +112,7 @@ class SocketPort final : public PrinterPort {
         std::string why = "no address";
         for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
             why = connect_to(*address, deadline);
-            if (fd_ >= 0) break;
+            if (fd_ >= 0 || stop_requested(stop_fd())) break;
         }
         ::freeaddrinfo(found);
         if (fd_ < 0) return {false, name_ + ": " + why};
@@ -133,11 +133,13 @@ class SocketPort final : public PrinterPort {
             if (sent == 1) return {true, {}};
             if (sent < 0 && errno == EINTR) continue;
             if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return {false, errno_text()};
-            switch (wait_writable(fd_, deadline)) {
+            switch (wait_writable(fd_, deadline, stop_fd())) {
                 case WaitResult::READY:
                     break;
                 case WaitResult::TIMED_OUT:
                     return {false, TIMED_OUT_TEXT};
+                case WaitResult::STOPPED:
+                    return {false, STOPPED_TEXT};
                 case WaitResult::HUNG_UP:
                     return {false, lost_text()};
                 case WaitResult::FAILED:
@@ -162,7 +164,7 @@ class SocketPort final : public PrinterPort {
                 return {false, std::string(TIMED_OUT_TEXT) + ", " + std::to_string(unacknowledged) +
                                    " bytes unacknowledged"};
             }
-            pause_until(deadline, DRAIN_POLL_INTERVAL);
+            if (!pause_until(deadline, DRAIN_POLL_INTERVAL, stop_fd())) return {false, STOPPED_TEXT};
         }
     }
 
@@ -183,10 +185,13 @@ class SocketPort final : public PrinterPort {
             close_fd(fd);
             return why;
         }
-        switch (wait_writable(fd, deadline)) {
+        switch (wait_writable(fd, deadline, stop_fd())) {
             case WaitResult::TIMED_OUT:
                 close_fd(fd);
                 return TIMED_OUT_TEXT;
+            case WaitResult::STOPPED:
+                close_fd(fd);
+                return STOPPED_TEXT;
             case WaitResult::FAILED: {
                 std::string why = errno_text();
                 close_fd(fd);

@@ -14,17 +14,21 @@ class UsbLpDriver final : public DeviceDriver {
         return {bios_status_from_usb_lp(raw), {}};
     }
 
-    WaitResult wait_for_room(int fd, Deadline deadline) override { return wait_writable(fd, deadline); }
+    WaitResult wait_for_room(int fd, Deadline deadline, int stop_fd) override {
+        return wait_writable(fd, deadline, stop_fd);
+    }
 
     const char* hung_up_text() const override { return "printer unplugged"; }
 
     // The driver queues a write and returns; POLLOUT again means the last one reached the printer.
-    PortResult drain(int fd, Deadline deadline) override {
-        switch (wait_writable(fd, deadline)) {
+    PortResult drain(int fd, Deadline deadline, int stop_fd) override {
+        switch (wait_writable(fd, deadline, stop_fd)) {
             case WaitResult::READY:
                 return {true, {}};
             case WaitResult::TIMED_OUT:
                 return {false, TIMED_OUT_TEXT};
+            case WaitResult::STOPPED:
+                return {false, STOPPED_TEXT};
             case WaitResult::HUNG_UP:
                 return {false, hung_up_text()};
             case WaitResult::FAILED:
