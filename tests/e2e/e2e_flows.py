@@ -6,6 +6,7 @@ reports by Look for the terminal type and locale the program runs under.
 """
 
 import os
+import shlex
 import socket
 import threading
 import time
@@ -346,6 +347,16 @@ class ScreenCase(PaneTestCase):
 
     def macro_dialog_shown(self, grid, number):
         return grid.text(55, 9, 15) == "      MACRO  #%d" % number
+
+    def read_file(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def record_output(self):
+        """From now on, what the program writes to the terminal lands in the returned file."""
+        path = os.path.join(self.workdir, "output-%d" % time.monotonic_ns())
+        self.tmux.run("pipe-pane", "-O", "-t", "0", "cat > " + shlex.quote(path))
+        return path
 
     def files_in(self, directory):
         return sorted(name for name in os.listdir(directory))

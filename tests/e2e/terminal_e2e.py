@@ -315,5 +315,5 @@ class Terminal(PaneTestCase):
 
 
 if __name__ == "__main__":
-    sys.exit(support.run_suites(__doc__, needs_tmux=lambda selected: not all(
+    sys.exit(support.run_suites(__doc__, needs_tmux=lambda selected: not selected or not all(
         name.startswith("CommandLine") for name in selected)))

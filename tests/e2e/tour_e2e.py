@@ -8,7 +8,6 @@ Needs python3 (standard library only) and tmux; exits 77 (skipped) when tmux is 
 """
 
 import os
-import shlex
 import sys
 import time
 
@@ -42,16 +41,6 @@ class Tour(ScreenCase):
     def make_directory(self, name):
         path = os.path.join(self.workdir, name)
         os.mkdir(path)
-        return path
-
-    def read_file(self, path):
-        with open(path, "rb") as f:
-            return f.read()
-
-    def record_output(self):
-        """From now on, what the program writes to the terminal lands in the returned file."""
-        path = os.path.join(self.workdir, "output-%d" % time.monotonic_ns())
-        self.tmux.run("pipe-pane", "-O", "-t", "0", "cat > " + shlex.quote(path))
         return path
 
     def wait_for_bells(self, output, count, what):
