@@ -433,6 +433,23 @@ constexpr int EMPTY_READS_LIMIT = 8;
 
 }  // namespace
 
+// curses writes op (back to the default colours) and then sgr0 to end every update. Where sgr0 is an
+// SGR reset, which gives the default colours back by itself, op is 8 bytes for nothing on each key
+// press; it is emptied while the program draws and given back before curses leaves the terminal.
+struct MutedCapability {
+    char* text = nullptr;  // inside the loaded terminal description
+    char first = 0;        // what stood in text[0]
+};
+
+bool resets_colours(const char* sgr0) {
+    return std::strstr(sgr0, "\x1b[m") != nullptr || std::strstr(sgr0, "\x1b[0m") != nullptr ||
+           std::strstr(sgr0, "\x1b[0;") != nullptr;
+}
+
+bool is_string(const char* capability) {
+    return capability != nullptr && capability != reinterpret_cast<char*>(-1) && capability[0] != '\0';
+}
+
 struct TerminalDevice::State {
     SCREEN* term = nullptr;
     int input_fd = STDIN_FILENO;
@@ -444,6 +461,7 @@ struct TerminalDevice::State {
     ColourDepth depth = ColourDepth::NONE;
     std::array<short, 16 * 8> pairs{};  // by curses fg * 8 + bg; 0 until allocated
     short next_pair = 1;
+    MutedCapability orig_pair;
 
     Screen shown{};
     bool shown_valid = false;  // false: the next update repaints everything
@@ -463,6 +481,27 @@ struct TerminalDevice::State {
 };
 
 TerminalDevice::TerminalDevice(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+namespace {
+
+void mute_orig_pair(TerminalDevice::State& state) {
+    char* op = tigetstr("op");
+    const char* sgr0 = tigetstr("sgr0");
+    if (!is_string(op) || !is_string(sgr0) || !resets_colours(sgr0)) return;
+    state.orig_pair = {op, op[0]};
+    op[0] = '\0';
+}
+
+// Before curses leaves the terminal: its own way back to the default colours may need op.
+void restore_orig_pair(TerminalDevice::State& state) {
+    if (state.orig_pair.text != nullptr) state.orig_pair.text[0] = state.orig_pair.first;
+}
+
+void mute_orig_pair_again(TerminalDevice::State& state) {
+    if (state.orig_pair.text != nullptr) state.orig_pair.text[0] = '\0';
+}
+
+}  // namespace
 
 std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& error) {
     auto state = std::make_unique<State>();
@@ -541,6 +580,11 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string& error) {
     if (has_colors()) {
         start_color();
         state->depth = COLORS >= 16 ? ColourDepth::SIXTEEN : ColourDepth::EIGHT;
+        // Every cell names its own pair, so pair 0 is free to be the terminal's own colours. curses
+        // goes back to pair 0 at the end of each update, and to these it takes op and sgr0 (14 bytes)
+        // rather than sgr0, op and two colours (24).
+        use_default_colors();
+        mute_orig_pair(*state);
     }
     return std::unique_ptr<TerminalDevice>(new TerminalDevice(std::move(state)));
 }
@@ -645,6 +689,8 @@ void update(TerminalDevice::State& state, const Screen& screen, const CursorStat
     if (changed || cursor.column != state.shown_cursor.column || cursor.row != state.shown_cursor.row ||
         cursor.shape != state.shown_cursor.shape || state.shown_cursor_visibility < 0) {
         set_visibility(state, visible ? 1 : 0);
+        // A hidden cursor is left wherever the last cell put it: moving it would be bytes for nothing.
+        leaveok(stdscr, visible ? FALSE : TRUE);
         wmove(stdscr, origin->y + cursor.row - 1, origin->x + cursor.column - 1);
         state.shown_cursor = cursor;
         wnoutrefresh(stdscr);
@@ -668,6 +714,7 @@ void suspend(TerminalDevice::State& state) {
     struct sigaction old_ttou {};
     // The shell may already have taken the terminal back; restoring its modes must not stop us.
     sigaction(SIGTTOU, &ignore, &old_ttou);
+    restore_orig_pair(state);
     endwin();
     sigaction(SIGTTOU, &old_ttou, nullptr);
 
@@ -680,6 +727,7 @@ void suspend(TerminalDevice::State& state) {
     sigaction(SIGTSTP, &ours, nullptr);
 
     reset_prog_mode();
+    mute_orig_pair_again(state);
     repaint_all(state);
 }
 
@@ -813,6 +861,7 @@ void TerminalDevice::close(const Screen& screen, const CursorState& cursor) {
     const bool terminal_gone = state.closed && (state.ended_by == 0 || state.ended_by == SIGHUP);
     if (!terminal_gone) update(state, screen, cursor);
     curs_set(1);
+    restore_orig_pair(state);
     endwin();
     delscreen(state.term);
     state.term = nullptr;

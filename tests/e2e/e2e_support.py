@@ -8,11 +8,13 @@ Standard library only. Run as a script only by tmux, with --pane: see pane_main.
 import fcntl
 import json
 import os
+import pty
 import re
 import select
 import shlex
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -275,6 +277,32 @@ class Tmux:
 def program_environment(term, lang):
     return ["env", "-i", "PATH=" + os.environ.get("PATH", "/usr/bin:/bin"), "HOME=" + tempfile.gettempdir(),
             "TERM=" + term, "LANG=" + lang]
+
+
+# ---------------------------------------------------------------------------------------------------
+# Pseudo-terminals a test opens itself, for what tmux would hide
+
+def open_terminal(columns=80, rows=25):
+    primary, secondary = pty.openpty()
+    fcntl.ioctl(secondary, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    return primary, secondary
+
+
+def drain(fd, until, guard=GUARD_SECONDS):
+    """Reads `fd` until `until(data)` holds; returns what was read."""
+    data = b""
+    deadline = time.monotonic() + guard
+    while not until(data) and time.monotonic() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            data += chunk
+    return data
 
 
 # ---------------------------------------------------------------------------------------------------

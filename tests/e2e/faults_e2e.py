@@ -7,22 +7,18 @@ Usage: faults_e2e.py BINARY [unittest arguments, e.g. Faults.test_hang_up_in_eve
 Needs python3 (standard library only); tmux for all but EndOfInput, exits 77 (skipped) when it is missing.
 """
 
-import fcntl
 import os
-import pty
-import select
 import shutil
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 import unittest
 
 import e2e_support as support
+from e2e_support import drain, open_terminal
 from e2e_flows import (LEFT, MACRO_SLOT_ITEMS, MIDDLE, RIGHT, ScreenCase, refused_port)
 
 # The program must be gone this soon after its terminal went away.
@@ -239,29 +235,6 @@ class Faults(ScreenCase):
 
 # ---------------------------------------------------------------------------------------------------
 # The input's end, on pseudo-terminals this test opens itself
-
-def open_terminal(columns=80, rows=25):
-    primary, secondary = pty.openpty()
-    fcntl.ioctl(secondary, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-    return primary, secondary
-
-
-def drain(fd, until, guard=support.GUARD_SECONDS):
-    """Reads `fd` until `until(data)` holds; returns what was read."""
-    data = b""
-    deadline = time.monotonic() + guard
-    while not until(data) and time.monotonic() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.05)
-        if ready:
-            try:
-                chunk = os.read(fd, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            data += chunk
-    return data
-
 
 class EndOfInput(unittest.TestCase):
     """Standard input at its end while the program waits for a key: it must end, not spin."""
