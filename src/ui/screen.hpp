@@ -23,7 +23,7 @@ constexpr uint8_t foreground_of(uint8_t attr) { return attr & 0x0F; }
 constexpr uint8_t background_of(uint8_t attr) { return (attr >> 4) & 0x07; }
 
 struct Screen {
-    std::array<Cell, SCREEN_COLUMNS * SCREEN_ROWS> cells{};
+    std::array<Cell, static_cast<std::size_t>(SCREEN_COLUMNS) * SCREEN_ROWS> cells{};
 
     // 1-based (column, row), as everywhere on this screen.
     Cell& at(int column, int row) { return cells[index(column, row)]; }
