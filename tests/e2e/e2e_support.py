@@ -6,6 +6,7 @@ Standard library only. Run as a script only by tmux, with --pane: see pane_main.
 """
 
 import fcntl
+import itertools
 import json
 import os
 import pty
@@ -220,11 +221,13 @@ class Grid:
 # ---------------------------------------------------------------------------------------------------
 # Driving tmux
 
+SERVER_NUMBERS = itertools.count(1)
+
+
 class Tmux:
     def __init__(self, workdir):
         self.workdir = workdir
         self.socket = None
-        self.servers = 0
         self.conf = os.path.join(workdir, "tmux.conf")
         with open(self.conf, "w") as f:
             f.write("set -g status off\nset -g remain-on-exit off\nset -g history-limit 0\n")
@@ -235,7 +238,7 @@ class Tmux:
         env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "LANG", "LANGUAGE") and
                not k.startswith("LC_")}
         env["LC_ALL"] = "C"
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", self.conf, *args], env=env,
+        result = subprocess.run(["tmux", "-S", self.socket, "-f", self.conf, *args], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=GUARD_SECONDS)
         if check and result.returncode != 0:
             raise AssertionError("tmux %s failed: %s" % (" ".join(args), result.stderr.decode(errors="replace")))
@@ -244,8 +247,9 @@ class Tmux:
     def start(self, command, width=80, height=25, cwd=None):
         # A server of its own each time: one that is still going away cannot take the new session with it.
         self.kill_server()
-        self.servers += 1
-        self.socket = "eds-e2e-%d-%d" % (os.getpid(), self.servers)
+        # Never a name used before, not even by an earlier test of this process: kill-server returns
+        # before the old server is gone. In the test's directory, so nothing is left behind in /tmp.
+        self.socket = os.path.join(self.workdir, "tmux-%d" % next(SERVER_NUMBERS))
         self.width, self.height = width, height
         where = ["-c", cwd] if cwd else []
         self.run("new-session", "-d", "-x", str(width), "-y", str(height), *where, command)
