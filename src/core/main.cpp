@@ -95,7 +95,7 @@ int run_interactive(const Options& options) {
         return EXIT_FAILED;
     }
     // A printer that takes nothing must not keep a Ctrl+C, a SIGTERM or a hang-up waiting.
-    port->watch_for_stop(terminal->stop_fd());
+    port->watch_for_stop(StopWatch{terminal->stop_fd(), terminal->input_fd()});
     Console console(*terminal);
     const RunEnd end = run_eds_setup(console, state, *port, macros);
     terminal->close(console.screen(),

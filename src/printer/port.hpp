@@ -43,6 +43,12 @@ struct ByteResult {
     std::string reason;
 };
 
+// What a real port watches while it waits, so that no printer can hold a run that is to end.
+struct StopWatch {
+    int signalled = -1;  // readable once a stop signal came (Ctrl+C, SIGTERM, a hang-up); -1 for none
+    int terminal = -1;   // the terminal: it hangs up here even when SIGHUP is ignored; -1 for none
+};
+
 // One attempt is open_port, read_printer_status, print_byte per byte, finish_sending, close_port.
 // Every open_port is followed by close_port, whatever happened in between; nothing stays open after it.
 class PrinterPort {
@@ -56,15 +62,15 @@ class PrinterPort {
     virtual PortResult finish_sending() = 0;
     virtual void close_port() = 0;
 
-    // A descriptor that turns readable once the run is to end (a stop signal came): every wait of a
-    // real port then gives up at once, so a printer that takes nothing cannot hold the program.
-    void watch_for_stop(int fd) { stop_fd_ = fd; }
+    // From now on every wait of a real port gives up at once when the run is to end, so a printer that
+    // takes nothing cannot hold the program.
+    void watch_for_stop(const StopWatch& watch) { stop_ = watch; }
 
   protected:
-    int stop_fd() const { return stop_fd_; }
+    const StopWatch& stop_watch() const { return stop_; }
 
   private:
-    int stop_fd_ = -1;
+    StopWatch stop_;
 };
 
 constexpr const char* DEFAULT_PRINTER_TARGET = "/dev/lp0";

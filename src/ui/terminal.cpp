@@ -601,6 +601,10 @@ int TerminalDevice::stop_fd() const {
     return state_->stop_read;
 }
 
+int TerminalDevice::input_fd() const {
+    return state_->input_fd;
+}
+
 namespace {
 
 short pair_for(TerminalDevice::State& state, int fg, int bg) {

@@ -131,6 +131,8 @@ class TerminalDevice final : public ConsoleDevice {
     // Readable from the moment such a signal comes: what blocks elsewhere can watch it and give up.
     // Valid until close().
     int stop_fd() const;
+    // Where the keys come from; it reports the hang-up of the terminal.
+    int input_fd() const;
 
     struct State;
 

@@ -187,16 +187,18 @@ class Faults(ScreenCase):
 
     def test_stop_while_the_printer_keeps_the_program_waiting_ends_it_within_a_second(self):
         # A print server that takes no more connections: connecting waits for the whole connect time-out.
-        for how in ("SIGTERM", "SIGINT", "hang-up"):
+        # "hang-up, SIGHUP ignored": as under nohup, only the terminal itself tells.
+        for how in ("SIGTERM", "SIGINT", "hang-up", "hang-up, SIGHUP ignored"):
             with self.subTest(how=how), UnansweringPrintServer() as server:
                 directory = tempfile.mkdtemp(prefix="cwd-busy-", dir=self.workdir)
-                self.start(args=["--port", "socket://127.0.0.1:%d" % server.port], cwd=directory)
+                self.start(hup="ignored" if how.endswith("ignored") else "default",
+                           args=["--port", "socket://127.0.0.1:%d" % server.port], cwd=directory)
                 reach_preview(self)
                 output = self.record_output()
                 self.tmux.send("Enter")
                 server.wait_for_a_connection_attempt()
                 stopped_at = time.time()
-                if how == "hang-up":
+                if how.startswith("hang-up"):
                     self.tmux.kill_session()
                 else:
                     os.kill(self.program_pid(), getattr(signal, how))
@@ -205,6 +207,8 @@ class Faults(ScreenCase):
                                 "seconds from the %s to the program's end" % how)
                 if how == "hang-up":
                     self.assertEqual(result["returncode"], 128 + signal.SIGHUP)
+                elif how.startswith("hang-up"):
+                    self.assertEqual(result["returncode"], 1, "no key can come, and no signal said why")
                 else:
                     self.assertEqual(result["returncode"], 128 + getattr(signal, how))
                     self.assertTrue(result["modes_same"], "terminal modes as before the program")

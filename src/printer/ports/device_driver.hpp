@@ -20,12 +20,12 @@ class DeviceDriver {
     // The status in the BIOS sense; the reason carries no path, the port adds it.
     virtual PortStatus read_status(int fd) = 0;
     // After a write found the device busy: returns when a write may be tried again, or STOPPED once
-    // `stop_fd` is readable.
-    virtual WaitResult wait_for_room(int fd, Deadline deadline, int stop_fd) = 0;
+    // a stop is requested.
+    virtual WaitResult wait_for_room(int fd, Deadline deadline, const StopWatch& stop) = 0;
     // What to say when the device hung up.
     virtual const char* hung_up_text() const { return "device hung up"; }
     // After the last byte: until the bytes have left, the deadline, or a stop.
-    virtual PortResult drain(int fd, Deadline deadline, int stop_fd) = 0;
+    virtual PortResult drain(int fd, Deadline deadline, const StopWatch& stop) = 0;
     // Before closing (a serial line gets its settings back).
     virtual void release(int fd) { (void)fd; }
 };

@@ -71,7 +71,7 @@ class DevicePort final : public PrinterPort {
             if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return {false, errno_text()};
             // The device is busy (or, after a hang-up, still says so).
             if (hung_up) return {false, driver_->hung_up_text()};
-            switch (driver_->wait_for_room(fd_, deadline, stop_fd())) {
+            switch (driver_->wait_for_room(fd_, deadline, stop_watch())) {
                 case WaitResult::READY:
                     break;
                 case WaitResult::TIMED_OUT:
@@ -89,7 +89,7 @@ class DevicePort final : public PrinterPort {
 
     PortResult finish_sending() override {
         if (!driver_) return {false, "not open"};
-        return driver_->drain(fd_, clock_.stream_deadline(), stop_fd());
+        return driver_->drain(fd_, clock_.stream_deadline(), stop_watch());
     }
 
     void close_port() override {

@@ -29,14 +29,14 @@ class LpDriver final : public DeviceDriver {
         return {bios_status_from_lp(raw), {}};
     }
 
-    WaitResult wait_for_room(int, Deadline deadline, int stop_fd) override {
+    WaitResult wait_for_room(int, Deadline deadline, const StopWatch& stop) override {
         if (PortClock::now() >= deadline) return WaitResult::TIMED_OUT;
-        if (!pause_until(deadline, LP_RETRY_INTERVAL, stop_fd)) return WaitResult::STOPPED;
+        if (!pause_until(deadline, LP_RETRY_INTERVAL, stop)) return WaitResult::STOPPED;
         return WaitResult::READY;
     }
 
     // The driver hands each byte to the port inside write(2): once written, it has left.
-    PortResult drain(int, Deadline, int) override { return {true, {}}; }
+    PortResult drain(int, Deadline, const StopWatch&) override { return {true, {}}; }
 };
 
 }  // namespace

@@ -33,11 +33,11 @@ class OtherDeviceDriver final : public DeviceDriver {
 
     PortStatus read_status(int) override { return {STATUS_NOT_BUSY | STATUS_SELECTED, {}}; }
 
-    WaitResult wait_for_room(int fd, Deadline deadline, int stop_fd) override {
-        return wait_writable(fd, deadline, stop_fd);
+    WaitResult wait_for_room(int fd, Deadline deadline, const StopWatch& stop) override {
+        return wait_writable(fd, deadline, stop);
     }
 
-    PortResult drain(int fd, Deadline deadline, int stop_fd) override {
+    PortResult drain(int fd, Deadline deadline, const StopWatch& stop) override {
         for (;;) {
             int queued = 0;
             if (::ioctl(fd, TIOCOUTQ, &queued) < 0) {
@@ -49,7 +49,7 @@ class OtherDeviceDriver final : public DeviceDriver {
             if (PortClock::now() >= deadline) {
                 return {false, std::string(TIMED_OUT_TEXT) + ", " + std::to_string(queued) + " bytes queued"};
             }
-            if (!pause_until(deadline, DRAIN_POLL_INTERVAL, stop_fd)) return {false, STOPPED_TEXT};
+            if (!pause_until(deadline, DRAIN_POLL_INTERVAL, stop)) return {false, STOPPED_TEXT};
         }
     }
 

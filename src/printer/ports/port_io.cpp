@@ -74,42 +74,55 @@ int milliseconds_until(Deadline deadline) {
     return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
-bool stop_requested(int stop_fd) {
-    if (stop_fd < 0) return false;
-    pollfd entry{stop_fd, POLLIN, 0};
+namespace {
+
+// The stop's two descriptors as poll entries; poll(2) skips the negative ones. The terminal is asked
+// for no event: a hang-up or an error is reported all the same.
+void watch(pollfd* entries, const StopWatch& stop) {
+    entries[0] = {stop.signalled, POLLIN, 0};
+    entries[1] = {stop.terminal, 0, 0};
+}
+
+bool stopped(const pollfd* entries) {
+    return (entries[0].revents & POLLIN) != 0 || (entries[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
+bool stop_requested(const StopWatch& stop) {
+    pollfd entries[2];
+    watch(entries, stop);
     int ready;
     do {
-        ready = ::poll(&entry, 1, 0);
+        ready = ::poll(entries, 2, 0);
     } while (ready < 0 && errno == EINTR);
-    return ready > 0;
+    return ready > 0 && stopped(entries);
 }
 
-bool pause_until(Deadline deadline, std::chrono::milliseconds step, int stop_fd) {
+bool pause_until(Deadline deadline, std::chrono::milliseconds step, const StopWatch& stop) {
     const Deadline wake = PortClock::now() + step;
     const Deadline until = wake < deadline ? wake : deadline;
-    if (stop_fd < 0) {
-        std::this_thread::sleep_until(until);
-        return true;
-    }
     for (;;) {
-        pollfd entry{stop_fd, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, milliseconds_until(until));
-        if (ready > 0) return false;
+        pollfd entries[2];
+        watch(entries, stop);
+        const int ready = ::poll(entries, 2, milliseconds_until(until));
+        if (ready > 0 && stopped(entries)) return false;
         if (ready < 0 && errno != EINTR) return true;
-        if (ready == 0 && PortClock::now() >= until) return true;
+        if (PortClock::now() >= until) return true;
     }
 }
 
-WaitResult wait_writable(int fd, Deadline deadline, int stop_fd) {
+WaitResult wait_writable(int fd, Deadline deadline, const StopWatch& stop) {
     for (;;) {
-        // A negative descriptor is skipped by poll(2): without a stop descriptor this is a plain wait.
-        pollfd entries[2] = {{fd, POLLOUT, 0}, {stop_fd, POLLIN, 0}};
-        const int ready = ::poll(entries, 2, milliseconds_until(deadline));
+        pollfd entries[3];
+        entries[0] = {fd, POLLOUT, 0};
+        watch(entries + 1, stop);
+        const int ready = ::poll(entries, 3, milliseconds_until(deadline));
         if (ready < 0) {
             if (errno == EINTR) continue;
             return WaitResult::FAILED;
         }
-        if ((entries[1].revents & POLLIN) != 0) return WaitResult::STOPPED;
+        if (stopped(entries + 1)) return WaitResult::STOPPED;
         if (ready == 0) {
             if (PortClock::now() < deadline) continue;  // woke early: the time-out is the deadline's
             return WaitResult::TIMED_OUT;

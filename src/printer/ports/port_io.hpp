@@ -27,16 +27,16 @@ ssize_t write_byte(int fd, uint8_t byte);
 
 // Milliseconds left until the deadline, rounded up, for poll(2); 0 once it has passed.
 int milliseconds_until(Deadline deadline);
-// Whether the stop descriptor (PrinterPort::watch_for_stop; -1 for none) is readable.
-bool stop_requested(int stop_fd);
+// Whether the run is to end: a stop signal came, or the terminal hung up (PrinterPort::watch_for_stop).
+bool stop_requested(const StopWatch& stop);
 // Sleeps for `step`, or until the deadline if that comes first; false, at once, when a stop was
 // requested before or during the sleep.
-bool pause_until(Deadline deadline, std::chrono::milliseconds step, int stop_fd);
+bool pause_until(Deadline deadline, std::chrono::milliseconds step, const StopWatch& stop);
 
 enum class WaitResult { READY, TIMED_OUT, HUNG_UP, FAILED, STOPPED };
 // Waits for POLLOUT until the deadline; HUNG_UP on POLLERR/POLLHUP/POLLNVAL without POLLOUT, STOPPED
-// as soon as the stop descriptor is readable.
-WaitResult wait_writable(int fd, Deadline deadline, int stop_fd);
+// as soon as a stop is requested.
+WaitResult wait_writable(int fd, Deadline deadline, const StopWatch& stop);
 
 // The deadlines of one transmission: each byte within the byte time-out, all of them within the
 // stream time-out counted from the first byte.

@@ -112,7 +112,7 @@ class SocketPort final : public PrinterPort {
         std::string why = "no address";
         for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
             why = connect_to(*address, deadline);
-            if (fd_ >= 0 || stop_requested(stop_fd())) break;
+            if (fd_ >= 0 || stop_requested(stop_watch())) break;
         }
         ::freeaddrinfo(found);
         if (fd_ < 0) return {false, name_ + ": " + why};
@@ -133,7 +133,7 @@ class SocketPort final : public PrinterPort {
             if (sent == 1) return {true, {}};
             if (sent < 0 && errno == EINTR) continue;
             if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return {false, errno_text()};
-            switch (wait_writable(fd_, deadline, stop_fd())) {
+            switch (wait_writable(fd_, deadline, stop_watch())) {
                 case WaitResult::READY:
                     break;
                 case WaitResult::TIMED_OUT:
@@ -164,7 +164,7 @@ class SocketPort final : public PrinterPort {
                 return {false, std::string(TIMED_OUT_TEXT) + ", " + std::to_string(unacknowledged) +
                                    " bytes unacknowledged"};
             }
-            if (!pause_until(deadline, DRAIN_POLL_INTERVAL, stop_fd())) return {false, STOPPED_TEXT};
+            if (!pause_until(deadline, DRAIN_POLL_INTERVAL, stop_watch())) return {false, STOPPED_TEXT};
         }
     }
 
@@ -185,7 +185,7 @@ class SocketPort final : public PrinterPort {
             close_fd(fd);
             return why;
         }
-        switch (wait_writable(fd, deadline, stop_fd())) {
+        switch (wait_writable(fd, deadline, stop_watch())) {
             case WaitResult::TIMED_OUT:
                 close_fd(fd);
                 return TIMED_OUT_TEXT;

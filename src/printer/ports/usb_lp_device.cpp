@@ -14,15 +14,15 @@ class UsbLpDriver final : public DeviceDriver {
         return {bios_status_from_usb_lp(raw), {}};
     }
 
-    WaitResult wait_for_room(int fd, Deadline deadline, int stop_fd) override {
-        return wait_writable(fd, deadline, stop_fd);
+    WaitResult wait_for_room(int fd, Deadline deadline, const StopWatch& stop) override {
+        return wait_writable(fd, deadline, stop);
     }
 
     const char* hung_up_text() const override { return "printer unplugged"; }
 
     // The driver queues a write and returns; POLLOUT again means the last one reached the printer.
-    PortResult drain(int fd, Deadline deadline, int stop_fd) override {
-        switch (wait_writable(fd, deadline, stop_fd)) {
+    PortResult drain(int fd, Deadline deadline, const StopWatch& stop) override {
+        switch (wait_writable(fd, deadline, stop)) {
             case WaitResult::READY:
                 return {true, {}};
             case WaitResult::TIMED_OUT:
