@@ -199,7 +199,7 @@ def main():
     parser.add_argument("--build", action="append", required=True, metavar="LABEL=PATH",
                         help="an eds-setup binary and the name of its column; repeat for more builds")
     parser.add_argument("--dialog", required=True, help="the dialog binary")
-    parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--runs", type=int, default=60)
     parser.add_argument("--results", help="also write the table to this Markdown file")
     parser.add_argument("--note", action="append", default=[], help="a line for the results file")
     args = parser.parse_args()

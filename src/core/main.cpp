@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <optional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,12 +107,42 @@ int run_interactive(const Options& options) {
     return EXIT_FAILED;
 }
 
+// Standard output and error as streams, made for the commands only: <iostream> would set up its eight
+// streams in every run, and cost the interactive program memory and start-up time.
+class StdioBuffer final : public std::streambuf {
+  public:
+    explicit StdioBuffer(std::FILE* file) : file_(file) {}
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        return std::fputc(traits_type::to_char_type(c), file_) == EOF ? traits_type::eof() : c;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<std::size_t>(count), file_));
+    }
+    int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
+
+  private:
+    std::FILE* file_;
+};
+
+int run_command_line(int argc, char** argv) {
+    StdioBuffer out_buffer(stdout);
+    StdioBuffer err_buffer(stderr);
+    std::ostream out(&out_buffer);
+    std::ostream err(&err_buffer);
+    const int status = run_command(std::vector<std::string>(argv + 1, argv + argc), out, err);
+    err.flush();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && is_command(argv[1])) {
         try {
-            return run_command(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+            return run_command_line(argc, argv);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", PROGRAM, e.what());
             return EXIT_FAILED;
