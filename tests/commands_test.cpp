@@ -17,6 +17,7 @@
 #include "eds/encode.hpp"
 #include "eds/preview.hpp"
 #include "macro/macro_store.hpp"
+#include "support/loopback.hpp"
 #include "support/macro_files.hpp"
 #include "support/recording_port.hpp"
 #include "support/screen_text.hpp"
@@ -752,16 +753,7 @@ TEST_F(CommandFiles, ProgramRefusesBadInputBeforeTouchingThePrinter) {
 class LoopbackServer {
   public:
     LoopbackServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(fd_, 4) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port_ = ntohs(address.sin_port);
-        }
+        fd_ = listen_on_loopback(4, port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~LoopbackServer() {

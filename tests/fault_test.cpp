@@ -25,6 +25,7 @@
 #include "macro/save_flow.hpp"
 #include "printer/command_stream.hpp"
 #include "printer/port.hpp"
+#include "support/loopback.hpp"
 #include "support/macro_files.hpp"
 #include "support/program_run.hpp"
 #include "support/recording_port.hpp"
@@ -302,18 +303,7 @@ class VanishingPort final : public PrinterPort {
 // A listener on 127.0.0.1. Connections wait in its queue until the test takes them.
 class Listener {
   public:
-    Listener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(fd_, 8) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port_ = ntohs(address.sin_port);
-        }
-    }
+    Listener() { fd_ = listen_on_loopback(8, port_); }
     ~Listener() { close(); }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
@@ -382,24 +372,6 @@ class FileSizeLimit {
   private:
     rlimit saved_{};
     struct sigaction saved_action_ {};
-};
-
-// SIGPIPE at its default action while it lives, whatever the test runner inherited, so that a write to a
-// reader that has gone would end the test process instead of passing unseen.
-class DefaultSigpipe {
-  public:
-    DefaultSigpipe() {
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGPIPE, &action, &saved_);
-    }
-    ~DefaultSigpipe() { ::sigaction(SIGPIPE, &saved_, nullptr); }
-    DefaultSigpipe(const DefaultSigpipe&) = delete;
-    DefaultSigpipe& operator=(const DefaultSigpipe&) = delete;
-
-  private:
-    struct sigaction saved_ {};
 };
 
 constexpr EdsImage DEFAULT_IMAGE{};

@@ -27,6 +27,7 @@
 #include "printer/command_stream.hpp"
 #include "printer/port.hpp"
 #include "printer/printer_attempt.hpp"
+#include "support/loopback.hpp"
 #include "support/preview_screen.hpp"
 #include "support/program_run.hpp"
 #include "support/stalled_targets.hpp"
@@ -185,18 +186,7 @@ TEST(MakePrinterPort, UnusableTargetsFailEveryAttemptWithTheirReason) {
 // A print server on 127.0.0.1 that takes one connection and keeps what it receives until EOF.
 class PrintServer {
   public:
-    PrintServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(fd_, 4) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port_ = ntohs(address.sin_port);
-        }
-    }
+    PrintServer() { fd_ = listen_on_loopback(4, port_); }
     ~PrintServer() {
         if (receiver_.joinable()) receiver_.join();
         ::close(fd_);
@@ -462,23 +452,6 @@ TEST(DevicePort, StreamTimeoutCapsTheWaitForOneByte) {
     EXPECT_EQ(outcome.result, ProgramResult::STOPPED);
     EXPECT_EQ(outcome.reason, "stopped after 0 of 35 bytes: timed out");
 }
-
-// SIGPIPE at its default action for the test, whatever the runner inherited.
-class DefaultSigpipe {
-  public:
-    DefaultSigpipe() {
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGPIPE, &action, &saved_);
-    }
-    ~DefaultSigpipe() { ::sigaction(SIGPIPE, &saved_, nullptr); }
-    DefaultSigpipe(const DefaultSigpipe&) = delete;
-    DefaultSigpipe& operator=(const DefaultSigpipe&) = delete;
-
-  private:
-    struct sigaction saved_ {};
-};
 
 TEST(DevicePort, ReaderThatGoesAwayStopsTheStreamWithoutEndingTheProcess) {
     const DefaultSigpipe sigpipe;
