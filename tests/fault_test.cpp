@@ -325,15 +325,7 @@ class Listener {
         Bytes bytes;
         const int connection = take();
         if (connection < 0) return bytes;
-        uint8_t buffer[256];
-        for (;;) {
-            pollfd entry{connection, POLLIN, 0};
-            if (::poll(&entry, 1, 5000) != 1) break;
-            const ssize_t got = ::read(connection, buffer, sizeof buffer);
-            if (got <= 0) break;
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        }
-        ::close(connection);
+        receive_to_end(connection, bytes, 5000);
         return bytes;
     }
 

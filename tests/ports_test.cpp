@@ -203,15 +203,7 @@ class PrintServer {
             if (::poll(&entry, 1, 10'000) != 1) return;
             const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection < 0) return;
-            uint8_t buffer[256];
-            for (;;) {
-                pollfd wait{connection, POLLIN, 0};
-                if (::poll(&wait, 1, 10'000) != 1) break;
-                const ssize_t got = ::read(connection, buffer, sizeof buffer);
-                if (got <= 0) break;
-                received_.insert(received_.end(), buffer, buffer + got);
-            }
-            ::close(connection);
+            receive_to_end(connection, received_, 10'000);
         });
     }
     // After the connection has ended.
