@@ -198,6 +198,31 @@ bool looks_like_option(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-';
 }
 
+constexpr int KEEP_GOING = -1;
+
+// Walks a command's arguments: operands (and everything after "--") go to `operands`, "--help" prints
+// `usage`, and every other option goes to `on_option(i)`, which may step i past the option's value and
+// returns KEEP_GOING or the status to stop with. Returns KEEP_GOING when every argument was taken.
+template <class OnOption>
+int walk_arguments(std::span<const std::string> args, const char* usage, std::ostream& out, std::ostream& err,
+                   std::vector<std::string>& operands, OnOption on_option) {
+    bool options_done = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_done || !looks_like_option(arg)) {
+            operands.push_back(arg);
+        } else if (arg == "--") {
+            options_done = true;
+        } else if (arg == "--help") {
+            out << usage << SEE_MANUAL;
+            return finish_output(out, err, COMMAND_OK);
+        } else if (const int status = on_option(i); status != KEEP_GOING) {
+            return status;
+        }
+    }
+    return KEEP_GOING;
+}
+
 void show_text(std::ostream& out, const std::string& file, const EdsImage& image) {
     out << printable(file) << ":\n";
     for (const PreviewLine& line : preview_lines(image)) out << line.label << line.value << '\n';
@@ -262,23 +287,13 @@ int run_command(std::span<const std::string> args, std::ostream& out, std::ostre
 
 int show_command(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     bool json = false;
-    bool options_done = false;
     std::vector<std::string> files;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (options_done || !looks_like_option(arg)) {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            options_done = true;
-        } else if (arg == "--json") {
-            json = true;
-        } else if (arg == "--help") {
-            out << SHOW_USAGE << SEE_MANUAL;
-            return finish_output(out, err, COMMAND_OK);
-        } else {
-            return usage_error(err, "show: unknown option " + quoted(arg));
-        }
-    }
+    const int stopped = walk_arguments(args, SHOW_USAGE, out, err, files, [&](std::size_t& i) {
+        if (args[i] != "--json") return usage_error(err, "show: unknown option " + quoted(args[i]));
+        json = true;
+        return KEEP_GOING;
+    });
+    if (stopped != KEEP_GOING) return stopped;
     if (files.empty()) return usage_error(err, "show: needs at least one FILE");
 
     int status = COMMAND_OK;
@@ -307,28 +322,17 @@ int show_command(std::span<const std::string> args, std::ostream& out, std::ostr
 int program_command(std::span<const std::string> args, std::ostream& out, std::ostream& err,
                     const PortMaker& make_port) {
     std::string target = DEFAULT_PRINTER_TARGET;
-    bool options_done = false;
     std::vector<std::string> files;
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    const int stopped = walk_arguments(args, PROGRAM_USAGE, out, err, files, [&](std::size_t& i) {
         const std::string& arg = args[i];
-        if (options_done || !looks_like_option(arg)) {
-            files.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            options_done = true;
-            continue;
-        }
-        if (arg == "--help") {
-            out << PROGRAM_USAGE << SEE_MANUAL;
-            return finish_output(out, err, COMMAND_OK);
-        }
         const OptionValue port = option_value(args, i, "--port");
         if (!port.matched) return usage_error(err, "program: unknown option " + quoted(arg));
         if (!port.value || port.value->empty())
             return usage_error(err, "program: option '--port' needs a TARGET");
         target = *port.value;
-    }
+        return KEEP_GOING;
+    });
+    if (stopped != KEEP_GOING) return stopped;
     if (files.empty()) return usage_error(err, "program: needs a FILE");
     if (files.size() > 1) return usage_error(err, "program: unexpected argument " + quoted(files[1]));
 
@@ -363,25 +367,12 @@ int program_command(std::span<const std::string> args, std::ostream& out, std::o
 int make_command(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     std::optional<std::string> output;
     bool list = false;
-    bool options_done = false;
     std::vector<std::string> words;
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    const int stopped = walk_arguments(args, MAKE_USAGE, out, err, words, [&](std::size_t& i) {
         const std::string& arg = args[i];
-        if (options_done || !looks_like_option(arg)) {
-            words.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            options_done = true;
-            continue;
-        }
         if (arg == "--list") {
             list = true;
-            continue;
-        }
-        if (arg == "--help") {
-            out << MAKE_USAGE << SEE_MANUAL;
-            return finish_output(out, err, COMMAND_OK);
+            return KEEP_GOING;
         }
         OptionValue file = option_value(args, i, "-o");
         if (!file.matched) file = option_value(args, i, "--output");
@@ -391,7 +382,9 @@ int make_command(std::span<const std::string> args, std::ostream& out, std::ostr
         if (!file.matched) return usage_error(err, "make: unknown option " + quoted(arg));
         if (!file.value || file.value->empty()) return usage_error(err, "make: option '-o' needs a FILE");
         output = *file.value;
-    }
+        return KEEP_GOING;
+    });
+    if (stopped != KEEP_GOING) return stopped;
 
     if (list) {
         if (!words.empty() || output) return usage_error(err, "make: --list takes no settings and no -o");
