@@ -45,7 +45,11 @@ std::string printable(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
-    return "'" + printable(text) + "'";
+    // Appended rather than concatenated: g++ 12 at -O3 warns falsely about "'" + string (-Wrestrict).
+    std::string result = "'";
+    result += printable(text);
+    result += '\'';
+    return result;
 }
 
 std::string hex_byte(uint8_t byte) {
